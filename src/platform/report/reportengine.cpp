@@ -95,6 +95,39 @@ public:
 
     bool run(PreparedReport *out, QString *error)
     {
+        if (!layOut(error))
+            return false;
+        fillPageCount();
+        *out = std::move(rep_);
+        return true;
+    }
+
+    // One pass that hands pages over as they are done (see ReportEngine::prepare with a sink).
+    // total: the page count when an earlier pass counted it, else -1; skip: the pages an earlier
+    // pass handed over already. The pass ends counting only (countOnly()) when pages that show
+    // the page count would have to be held past the budget; the caller then runs again with
+    // the count.
+    bool stream(const ReportEngine::PageSink &sink, int budget, int total, int skip, QString *error)
+    {
+        sink_ = &sink;
+        budget_ = std::max(1, budget);
+        knownTotal_ = total;
+        skip_ = skip;
+        if (!layOut(error))
+            return false;
+        if (countOnly_ || stopped_)
+            return true;
+        fillPageCount();
+        handOver();
+        return true;
+    }
+    bool countOnly() const { return countOnly_; }
+    bool stopped() const { return stopped_; }
+    int pageCount() const { return pageNo_; }
+    int handedOver() const { return handed_; }
+
+    bool layOut(QString *error)
+    {
         if (!checkLinks(error))
             return false;
         registerAggregates();
@@ -108,13 +141,46 @@ public:
         if (t_.summary)
             placeBand(*t_.summary);
         finishPage();
-        const QString total = QString::number(rep_.pages.size());
+        return true;
+    }
+
+    void fillPageCount()
+    {
+        const QString total = QString::number(pageNo_);
         for (Page &p : rep_.pages)
             for (PageItem &it : p.items)
                 if (it.text.contains(kPagesMarker))
                     it.text.replace(kPagesMarker, total);
-        *out = std::move(rep_);
-        return true;
+    }
+
+    // The pages held go to the sink, but for those an earlier pass handed over already.
+    void handOver()
+    {
+        const int n = int(rep_.pages.size());
+        const int first = pageNo_ - n; // pages before those held
+        const int drop = std::clamp(skip_ - first, 0, n);
+        if (drop > 0)
+            rep_.pages.erase(rep_.pages.begin(), rep_.pages.begin() + drop);
+        if (!stopped_ && !rep_.pages.empty() && !(*sink_)(rep_, first + drop))
+            stopped_ = true;
+        handed_ = first + n;
+        rep_.pages.clear();
+        heldShowCount_ = false;
+    }
+
+    // A page is done: with a sink, the pages held go over once they reach the budget, unless
+    // one of them shows the page count, still unknown; then the pass only counts from here.
+    void pageDone()
+    {
+        if (!sink_ || countOnly_ || int(rep_.pages.size()) < budget_)
+            return;
+        if (heldShowCount_ && knownTotal_ < 0) {
+            countOnly_ = true;
+            rep_.pages.clear();
+            page_ = nullptr;
+            return;
+        }
+        handOver();
     }
 
     // ---- EvalContext ----------------------------------------------------------------
@@ -122,7 +188,12 @@ public:
     {
         const QString u = n.toUpper();
         if (u == QLatin1String("PAGE")) return pageNo_;
-        if (u == QLatin1String("PAGES")) return kPagesMarker;
+        if (u == QLatin1String("PAGES")) {
+            if (knownTotal_ >= 0)
+                return knownTotal_;
+            heldShowCount_ = true;
+            return kPagesMarker;
+        }
         if (u == QLatin1String("LINE")) return line_;
         if (u == QLatin1String("DATE")) return QDate::currentDate();
         if (u == QLatin1String("TIME")) return QTime::currentTime().toString(QStringLiteral("HH:mm"));
@@ -346,6 +417,8 @@ private:
         int prev = -1;
         int lineNo = 0;
         for (int row : rows) {
+            if (stopped_)
+                return;
             setRow(d, row);
             size_t changed = prev < 0 ? 0 : ng;
             if (prev >= 0) {
@@ -393,11 +466,16 @@ private:
     // ---- pages -----------------------------------------------------------------------
     void newPage()
     {
-        if (page_)
+        if (page_ || countOnly_)
             finishPage();
-        rep_.pages.emplace_back();
-        page_ = &rep_.pages.back();
-        pageNo_ = int(rep_.pages.size());
+        if (countOnly_) {
+            scratch_.items.clear();
+            page_ = &scratch_;
+        } else {
+            rep_.pages.emplace_back();
+            page_ = &rep_.pages.back();
+        }
+        ++pageNo_;
         resetScope(pageScope_);
         y_ = t_.marginsMm.top();
         bodyBottom_ = t_.paperMm.height() - t_.marginsMm.bottom();
@@ -417,6 +495,7 @@ private:
             double y = t_.paperMm.height() - t_.marginsMm.bottom() - t_.pageFooter->height;
             emitBand(layoutBand(*t_.pageFooter), y);
         }
+        pageDone();
     }
 
     void emitBand(const BandLayout &bl, double &y)
@@ -425,6 +504,8 @@ private:
             return; // hidden
         const double x0 = t_.marginsMm.left();
         for (const PageItem &it : bl.items) {
+            if (countOnly_)
+                break; // only the heights count
             PageItem p = it;
             p.rect.translate(x0, y);
             page_->items.push_back(std::move(p));
@@ -504,11 +585,13 @@ private:
                     c.setPosition(lines[end].pos, QTextCursor::KeepAnchor);
                 else
                     c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-                piece.text = c.selection().toHtml();
+                if (!countOnly_)
+                    piece.text = c.selection().toHtml();
             } else {
                 piece.text.clear();
             }
-            page_->items.push_back(piece);
+            if (!countOnly_)
+                page_->items.push_back(piece);
             pageHasBody_ = true;
             pieceBottom = piece.rect.bottom();
             first = false;
@@ -547,6 +630,8 @@ private:
             switch (o.kind) {
             case ObjectKind::Text: {
                 it.kind = ItemKind::Text;
+                if (countOnly_ && !o.stretch)
+                    break; // a fixed box: its text does not change the layout
                 it.text = evaluateText(o.text, *this, o.format);
                 if (o.stretch) {
                     const QFont f = reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline);
@@ -563,6 +648,8 @@ private:
             }
             case ObjectKind::RichText: {
                 it.kind = ItemKind::RichText;
+                if (countOnly_ && !o.stretch)
+                    break;
                 const QVariant v = o.field ? evaluate(*o.field, *this) : QVariant(evaluateText(o.text, *this, o.format));
                 auto doc = std::make_shared<QTextDocument>();
                 doc->documentLayout()->setPaintDevice(measureDevice());
@@ -616,6 +703,8 @@ private:
                 break;
             case ObjectKind::Barcode: {
                 it.kind = ItemKind::Barcode;
+                if (countOnly_)
+                    break;
                 const QString value = evaluateText(o.text, *this, {});
                 QString err, shown = value;
                 it.bars = o.barcodeType == QLatin1String("EAN13") ? encodeEan13(value, &shown, &err)
@@ -668,6 +757,15 @@ private:
 
     PreparedReport rep_;
     Page *page_ = nullptr;
+    Page scratch_;                       // the page being counted, when only counting
+    const ReportEngine::PageSink *sink_ = nullptr;
+    int budget_ = 0;                     // pages held before they go to the sink
+    int knownTotal_ = -1;
+    int skip_ = 0;
+    int handed_ = 0;
+    bool countOnly_ = false;
+    bool stopped_ = false;
+    mutable bool heldShowCount_ = false; // a page held shows the page count
     int pageNo_ = 0;
     double y_ = 0, bodyBottom_ = 0;
     bool pageHasBody_ = false;
@@ -743,6 +841,33 @@ bool ReportEngine::prepare(PreparedReport *out, QString *error)
     Layouter l(*templ_, links_, variables_);
     return l.run(out, error);
 }
+
+bool ReportEngine::prepare(const PageSink &sink, QString *error, int budget)
+{
+    if (!templ_) {
+        if (error)
+            *error = QStringLiteral("没有载入报表模板，无法生成报表。");
+        return false;
+    }
+    int total = -1, skip = 0;
+    {
+        Layouter first(*templ_, links_, variables_);
+        if (!first.stream(sink, budget, total, skip, error))
+            return false;
+        if (first.stopped())
+            return false; // the sink said why
+        if (!first.countOnly())
+            return true;
+        total = first.pageCount();
+        skip = first.handedOver();
+    }
+    // The pages from the first that shows the page count, laid out again with the count.
+    Layouter second(*templ_, links_, variables_);
+    if (!second.stream(sink, budget, total, skip, error))
+        return false;
+    return !second.stopped();
+}
+
 
 void ReportEngine::setRtfReader(std::function<QString(const QByteArray &)> reader)
 {
