@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <deque>
 #include <unordered_map>
 
 namespace kv::report {
@@ -634,8 +635,7 @@ private:
                     break; // a fixed box: its text does not change the layout
                 it.text = evaluateText(o.text, *this, o.format);
                 if (o.stretch) {
-                    const QFont f = reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline);
-                    QFontMetricsF fm(f, measureDevice());
+                    const QFontMetricsF &fm = metrics(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
                     const QRectF r = fm.boundingRect(QRectF(0, 0, o.rect.width() * kPxPerMm, 1e7),
                                                      int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), it.text);
                     const double h = r.height() / kPxPerMm + 0.5;
@@ -736,6 +736,16 @@ private:
         return bl;
     }
 
+    // The measures of a font on the measuring device, made once per font of the report.
+    const QFontMetricsF &metrics(const QFont &f)
+    {
+        for (const auto &[font, fm] : metrics_)
+            if (font == f)
+                return fm;
+        metrics_.emplace_back(f, QFontMetricsF(f, measureDevice()));
+        return metrics_.back().second;
+    }
+
     // One entry per picture: items that show the same picture name the same entry.
     int pictureIndex(const PictureRef &ref)
     {
@@ -773,6 +783,7 @@ private:
     std::vector<const BandDef *> activeData_;
     QHash<QString, int> curRow_;
     QHash<QString, int> pictureIndex_;
+    std::deque<std::pair<QFont, QFontMetricsF>> metrics_;
     mutable QHash<QString, QHash<QString, int>> fieldIdx_;
     QHash<QString, QHash<QString, std::vector<int>>> detailIndex_;
     std::unordered_map<const ExprNode *, Accumulator> accs_;

@@ -3,6 +3,7 @@
 #include "platform/outsidefile.h"
 
 #include <QCache>
+#include <QHash>
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
@@ -69,6 +70,14 @@ bool inflateLimited(const QByteArray &packed, qint64 limit, QByteArray *out, boo
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic, bool underline)
 {
+    // One font object per face and size, so that every item drawn in it shares the font's
+    // resolved engines instead of resolving its families again.
+    thread_local QHash<QString, QFont> made;
+    const QString key = family + QChar(u'\x1f') + QString::number(pointSize) + QChar(u'0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0));
+    if (auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    if (made.size() > 256)
+        made.clear();
     // Latin letters and digits come from DejaVu before a CJK family: the digits of the Noto
     // CJK fonts lose their character codes in PDF files, so a PDF's numbers could not be
     // searched or copied. Chinese falls through to the Noto CJK families.
@@ -88,6 +97,7 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
     f.setUnderline(underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    made.insert(key, f);
     return f;
 }
 
