@@ -209,20 +209,22 @@ public:
 
     QVariant field(const QString &link, const QString &fieldName) const override
     {
-        const QString l = link.toLower();
-        DataSource *src = links_.value(l);
-        if (!src)
+        // Found once per link and field as the template writes them; every row reads through it.
+        auto ref = fieldRefs_.find({link, fieldName});
+        if (ref == fieldRefs_.end()) {
+            FieldRef r;
+            r.link = link.toLower();
+            r.source = links_.value(r.link);
+            r.index = r.source ? r.source->fieldIndex(fieldName) : -1;
+            ref = fieldRefs_.insert({link, fieldName}, r);
+        }
+        if (!ref->source)
             return {};
         // A link that no data band runs over shows its first row (a document's header).
-        const int row = curRow_.value(l, 0);
-        if (row >= src->rowCount())
+        const int row = curRow_.value(ref->link, 0);
+        if (ref->index < 0 || row >= ref->source->rowCount())
             return {};
-        QHash<QString, int> &idx = fieldIdx_[l];
-        const QString f = fieldName.toLower();
-        auto it = idx.find(f);
-        if (it == idx.end())
-            it = idx.insert(f, src->fieldIndex(fieldName));
-        return it.value() < 0 ? QVariant() : src->value(row, it.value());
+        return ref->source->value(row, ref->index);
     }
 
     QVariant aggregate(const ExprNode &call) const override
@@ -784,7 +786,12 @@ private:
     QHash<QString, int> curRow_;
     QHash<QString, int> pictureIndex_;
     std::deque<std::pair<QFont, QFontMetricsF>> metrics_;
-    mutable QHash<QString, QHash<QString, int>> fieldIdx_;
+    struct FieldRef {
+        QString link;                // lower case
+        DataSource *source = nullptr;
+        int index = -1;
+    };
+    mutable QHash<std::pair<QString, QString>, FieldRef> fieldRefs_;
     QHash<QString, QHash<QString, std::vector<int>>> detailIndex_;
     std::unordered_map<const ExprNode *, Accumulator> accs_;
     std::vector<const ExprNode *> pageScope_;

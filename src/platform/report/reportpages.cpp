@@ -72,11 +72,18 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
 {
     // One font object per face and size, so that every item drawn in it shares the font's
     // resolved engines instead of resolving its families again.
-    thread_local QHash<QString, QFont> made;
-    const QString key = family + QChar(u'\x1f') + QString::number(pointSize) + QChar(u'0' + (bold ? 1 : 0) + (italic ? 2 : 0) + (underline ? 4 : 0));
-    if (auto found = made.constFind(key); found != made.constEnd())
-        return *found;
-    if (made.size() > 256)
+    struct Made {
+        QString family;
+        double size;
+        int style;
+        QFont font;
+    };
+    thread_local std::vector<Made> made;
+    const int style = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0);
+    for (const Made &m : made)
+        if (m.size == pointSize && m.style == style && m.family == family)
+            return m.font;
+    if (made.size() > 64)
         made.clear();
     // Latin letters and digits come from DejaVu before a CJK family: the digits of the Noto
     // CJK fonts lose their character codes in PDF files, so a PDF's numbers could not be
@@ -97,7 +104,7 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
     f.setUnderline(underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
-    made.insert(key, f);
+    made.push_back({family, pointSize, style, f});
     return f;
 }
 

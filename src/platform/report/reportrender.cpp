@@ -83,7 +83,8 @@ void drawItem(QPainter &p, const PageItem &it, double dpi, const QImage &picture
         // Setting a font makes the painter resolve it again; most items keep the one before.
         if (const QFont f = reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline); !(p.font() == f))
             p.setFont(f);
-        p.setPen(it.color);
+        p.setPen(pen); // the frame's pen: text takes its colour, and the painter keeps one pen
+
         p.drawText(rect.adjusted(0.5 * s, 0, -0.5 * s, 0), it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
         break;
     case ItemKind::RichText: {
