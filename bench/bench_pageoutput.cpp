@@ -5,6 +5,8 @@
 //   the PDF of the 500-line contract from the contract page ("PDF": data, layout, file);
 //   TfrmDocEmail with five templates of the 300-line shipping document, sent as PDF to a
 //     stand-in mail program (the hand-off of the mail is the stand-in's);
+//   both also beside their library floor: the SQL floor plus QPdfWriter and QPainter alone
+//     drawing the same items (the texts, lines, frames and pictures of the laid-out pages);
 //   the partner list of the 100,000 customers to PDF ("PDF" on the partner page), with the
 //     process's peak memory;
 //   "导出为EXCEL" of the 200,000-row contract page (the page loaded and settled, then the
@@ -28,10 +30,18 @@
 #include "printing/pageoutput.h"
 #include "printing/printhub.h"
 #include "printing/reportoutput.h"
+#include "printing/reportdatasetsource.h"
+#include "platform/report/reportengine.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
@@ -189,6 +199,131 @@ double writeValuesAlone(lists::GenericListPage *page, const QString &path)
     return ms(t);
 }
 
+// QPdfWriter and QPainter alone drawing the items of laid-out pages into one PDF per report:
+// each text in its font and box, each line, rectangle and frame, each picture decoded from its
+// bytes. Fonts are made once per face and size and set only when they change, as a program
+// drawing these pages straight would. The time of writing them.
+double pdfAlone(const std::vector<report::PreparedReport> &reports, const QString &folder)
+{
+    QElapsedTimer t;
+    t.start();
+    QHash<QString, QFont> fonts;
+    int file = 0;
+    for (const report::PreparedReport &r : reports) {
+        QPdfWriter pdf(QDir(folder).filePath(QStringLiteral("alone%1.pdf").arg(file++)));
+        pdf.setResolution(600);
+        pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&pdf);
+        QString fontKey;
+        const double s = pdf.resolution() / 25.4;
+        for (int page = 0; page < r.pageCount(); ++page) {
+            if (page > 0)
+                pdf.newPage();
+            for (const report::PageItem &it : r.pages[size_t(page)].items) {
+                const QRectF box(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s);
+                p.setPen(QPen(it.color, std::max(1.0, it.lineWidth * s)));
+                switch (it.kind) {
+                case report::ItemKind::Line:
+                    p.drawLine(box.topLeft(), box.bottomRight());
+                    break;
+                case report::ItemKind::Rect:
+                case report::ItemKind::Barcode:
+                    p.drawRect(box);
+                    break;
+                case report::ItemKind::Picture:
+                    if (!it.imageData.isEmpty())
+                        p.drawImage(box, QImage::fromData(it.imageData));
+                    break;
+                case report::ItemKind::Text: {
+                    const QString key = it.family + QString::number(it.fontSize) + QChar(it.bold ? 'b' : '-') + QChar(it.italic ? 'i' : '-');
+                    if (key != fontKey) { // set only when it changes: each setFont resolves the font again
+                        auto f = fonts.find(key);
+                        if (f == fonts.end())
+                            f = fonts.insert(key, report::reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+                        p.setFont(*f);
+                        fontKey = key;
+                    }
+                    p.drawText(box, it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
+                    break;
+                }
+                case report::ItemKind::RichText: {
+                    QTextDocument doc;
+                    doc.setHtml(it.text);
+                    doc.setTextWidth(box.width());
+                    p.save();
+                    p.translate(box.topLeft());
+                    doc.drawContents(&p);
+                    p.restore();
+                    break;
+                }
+                }
+                if (it.frame) {
+                    if (it.frame & 1) p.drawLine(box.topLeft(), box.bottomLeft());
+                    if (it.frame & 2) p.drawLine(box.topLeft(), box.topRight());
+                    if (it.frame & 4) p.drawLine(box.topRight(), box.bottomRight());
+                    if (it.frame & 8) p.drawLine(box.bottomLeft(), box.bottomRight());
+                }
+            }
+        }
+    }
+    return ms(t);
+}
+
+int itemCount(const std::vector<report::PreparedReport> &reports)
+{
+    int n = 0;
+    for (const report::PreparedReport &r : reports)
+        for (const report::Page &p : r.pages)
+            n += int(p.items.size());
+    return n;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// took: the output's time (the median of its warm runs where it ran several times); the
+// library's drawing is timed `runs` times, its median taken.
+void printLibraryFloor(const char *what, double took, double sqlFloor, const std::vector<report::PreparedReport> &reports,
+                       const QString &folder, int runs = 1)
+{
+    int pages = 0;
+    for (const report::PreparedReport &r : reports)
+        pages += r.pageCount();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(pdfAlone(reports, folder));
+    const double alone = median(times);
+    printf("    %s: QPdfWriter alone on the same %d pages (%d items) %.1f ms; took ÷ (SQL floor + QPdfWriter) %.2fx\n", what,
+           pages, itemCount(reports), alone, took / (sqlFloor + alone));
+}
+
+// A step run once as the first of its kind in the process (fonts and templates read for the
+// first time), then `warm` times more; the line of the first run and of the warm runs' median
+// (time and floor each) are printed. The warm median is returned with its floor.
+double measureRuns(bench::Target &database, const kv::Db &db, const QString &what, int warm, const std::function<void()> &run,
+                   double *floor)
+{
+    std::vector<double> took, floors;
+    int statements = 0;
+    for (int i = 0; i <= warm; ++i) {
+        double f = 0;
+        took.push_back(database.measure(db, run, &f, &statements));
+        floors.push_back(f);
+        if (i == 0)
+            bench::printStep(qPrintable(what + QStringLiteral(", first")), took[0], f, statements);
+    }
+    took.erase(took.begin());
+    floors.erase(floors.begin());
+    *floor = median(floors);
+    const double t = median(took);
+    bench::printStep(qPrintable(what + QStringLiteral(", median of %1").arg(warm)), t, *floor, statements);
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,10 +363,17 @@ int main(int argc, char **argv)
         session().ModuleCode = 4;
         target = out.filePath(QStringLiteral("contract.pdf"));
         double floor = 0;
-        int statements = 0;
-        const double took = database.measure(m.db, [&] { page->runCommand(QStringLiteral("PDF")); }, &floor, &statements);
-        bench::printStep(qPrintable(QStringLiteral("contract of %1 lines to PDF (%2 KiB)").arg(kBigLines).arg(fileKiB(target), 0, 'f', 0)),
-                         took, floor, statements);
+        const double took = measureRuns(database, m.db, QStringLiteral("contract of %1 lines to PDF").arg(kBigLines), 3,
+                                        [&] { page->runCommand(QStringLiteral("PDF")); }, &floor);
+        printf("    %.0f KiB\n", fileKiB(target));
+        // The same pages, laid out apart from the time measured, drawn by the library alone.
+        lists::PrintRequest r = printing::pageOutputRequest(page, *printing::pageOutputFor(4), 4, lists::PrintOutput::Pdf);
+        r.mainTemplate = true;
+        std::vector<report::PreparedReport> pages(1);
+        QString error;
+        if (!printing::prepareRequest(r, &pages[0], &error))
+            fprintf(stderr, "the contract's pages: %s\n", qPrintable(error));
+        printLibraryFloor("contract", took, floor, pages, out.path(), 3);
         delete page;
     }
 
@@ -251,13 +393,25 @@ int main(int argc, char **argv)
             dialog.templateGrid->item(row, 1)->setCheckState(Qt::Checked);
             names << dialog.templateGrid->item(row, 0)->text();
         }
-        bool sent = false;
+        bool sent = true;
         double floor = 0;
-        int statements = 0;
-        const double took = database.measure(m.db, [&] { sent = dialog.send(); }, &floor, &statements);
-        bench::printStep(qPrintable(QStringLiteral("TfrmDocEmail, %1 templates as PDF%2").arg(names.size()).arg(sent ? "" : " FAILED")),
-                         took, floor, statements);
+        const double took = measureRuns(database, m.db, QStringLiteral("TfrmDocEmail, %1 templates as PDF").arg(names.size()), 3,
+                                        [&] { sent = dialog.send() && sent; }, &floor);
+        if (!sent)
+            printf("    FAILED\n");
         printf("    templates: %s; attachments %d\n", qPrintable(names.join(QStringLiteral(", "))), int(dialog.writtenFiles().size()));
+        // The same pages: sent once more as prepared reports (报表格式), read back, drawn by
+        // the library alone.
+        dialog.button(printing::FileFormat::Report)->setChecked(true);
+        std::vector<report::PreparedReport> pages;
+        if (dialog.send())
+            for (const QString &file : dialog.writtenFiles()) {
+                QString error;
+                pages.emplace_back();
+                if (!pages.back().load(file, &error))
+                    fprintf(stderr, "%s\n", qPrintable(error));
+            }
+        printLibraryFloor("TfrmDocEmail", took, floor, pages, out.path(), 3);
         delete page;
     }
 
@@ -280,6 +434,16 @@ int main(int argc, char **argv)
                                         .arg(ok ? "" : " FAILED")),
                          took, floor, statements);
         printf("    peak memory %.1f MiB (%.1f MiB before)\n", peak, before);
+        // The same pages, laid out whole apart from the time measured, drawn by the library alone.
+        std::vector<report::PreparedReport> pages(1);
+        QString error;
+        if (!printing::prepareWith(QDir(KORVALIS_TEMPLATE_DIR).filePath(QStringLiteral("report/clients.xml")),
+                                   [&](report::ReportEngine &engine) {
+                                       engine.bind(QStringLiteral("frDBCustomer"), std::make_shared<report::DatasetSource>(page->dataset()));
+                                   },
+                                   &pages[0], &error))
+            fprintf(stderr, "the partner list's pages: %s\n", qPrintable(error));
+        printLibraryFloor("partner list", took, floor, pages, out.path());
         delete page;
     }
 

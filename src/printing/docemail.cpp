@@ -172,11 +172,9 @@ bool TfrmDocEmail::writeAttachments(const QList<Ticked> &rows, const QString &fo
             prepared = t.customPacking;
             *email = printHub->shipData() ? printHub->shipData()->customerEmail : QString();
         }
-        report::PreparedReport pages;
         const QString path = QDir(folder).filePath(printing::withExtension(t.attachment, f));
-        if (!printing::prepareWith(r.customTemplate, [&](report::ReportEngine &engine) { printHub->bindReport(engine, r, choice); },
-                                   &pages, &error)
-            || !printing::writeReport(pages, f, path, &error))
+        if (!printing::writeWith(r.customTemplate, [&](report::ReportEngine &engine) { printHub->bindReport(engine, r, choice); },
+                                 f, path, &error))
             return fail(t.name, error);
         written_ << path;
     }

@@ -355,23 +355,22 @@ bool outputPartnerList(ListPage *page, lists::PrintOutput output)
             return false;
     }
     const std::shared_ptr<report::MemoryDataSource> source = partnerRows(*rows);
-    report::PreparedReport pages;
+    const QString file = QDir(lists::reportFolder()).filePath(QStringLiteral("clients.xml"));
+    const auto bind = [&](report::ReportEngine &engine) { engine.bind(QStringLiteral("frDBCustomer"), source); };
     QString error;
-    const bool prepared = prepareWith(QDir(lists::reportFolder()).filePath(QStringLiteral("clients.xml")),
-                                      [&](report::ReportEngine &engine) { engine.bind(QStringLiteral("frDBCustomer"), source); },
-                                      &pages, &error);
-    if (!toFile) {
-        if (!prepared) {
-            if (!error.isEmpty())
-                showMessage(page, kTitle, error);
-            return false;
-        }
-        report::ReportPreview::showPreview(std::move(pages), report::ReportPreview::Mode::Full, QStringLiteral("客户资料"), page->window());
-        return true;
+    if (toFile) {
+        bool written = false;
+        const bool ok = writeWith(file, bind, format, path, &error, &written);
+        return finishFileOutput(page, kTitle, format, path, ok, written, error);
     }
-    bool written = false;
-    const bool ok = prepared && writeReport(pages, format, path, &error, &written);
-    return finishFileOutput(page, kTitle, format, path, ok, written, error);
+    report::PreparedReport pages;
+    if (!prepareWith(file, bind, &pages, &error)) {
+        if (!error.isEmpty())
+            showMessage(page, kTitle, error);
+        return false;
+    }
+    report::ReportPreview::showPreview(std::move(pages), report::ReportPreview::Mode::Full, QStringLiteral("客户资料"), page->window());
+    return true;
 }
 
 void installPageOutputs()

@@ -99,27 +99,74 @@ QString withExtension(const QString &path, FileFormat format)
     return path + QLatin1Char('.') + ext;
 }
 
-bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error)
+namespace {
+
+// A cancelled preparation ends with no message (an empty *error).
+bool cancelled(QString *error)
+{
+    if (error && frmProgress && frmProgress->cancelled())
+        error->clear();
+    return false;
+}
+
+// The request's data read by the hub and bound to its template in `engine`.
+bool loadRequest(const lists::PrintRequest &request, report::ReportEngine &engine, Steps &steps, QString *error)
 {
     if (!printHub) {
         if (error)
             *error = QStringLiteral("打印系统尚未启动。");
         return false;
     }
-    WaitCursor wait;
-    Steps steps(QStringLiteral("正在准备报表…"), 2);
     lists::TemplateChoice choice;
-    // A cancelled preparation ends with no message (an empty *error).
-    if (!printHub->fillReport(request, &choice, error) || !steps.step(1)) {
-        if (error && frmProgress && frmProgress->cancelled())
-            error->clear();
-        return false;
-    }
-    report::ReportEngine engine;
+    if (!printHub->fillReport(request, &choice, error) || !steps.step(1))
+        return cancelled(error);
     if (!engine.loadTemplate(choice.file, error))
         return false;
     printHub->bindReport(engine, request, choice);
-    if (!engine.prepare(pages, error))
+    return true;
+}
+
+bool loadWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
+              report::ReportEngine &engine, Steps &steps, QString *error)
+{
+    if (!engine.loadTemplate(templateFile, error))
+        return false;
+    if (bind)
+        bind(engine);
+    return steps.step(1) || cancelled(error);
+}
+
+// The engine's report written to `path`: a PDF page by page as the pages are laid out, the
+// other formats from the whole report.
+bool writeEngine(report::ReportEngine &engine, Steps &steps, FileFormat format, const QString &path, QString *error,
+                 bool *written)
+{
+    if (written)
+        *written = false;
+    if (format == FileFormat::Pdf) {
+        // The bar shows the pages written; stopping it leaves no file.
+        bool done = false;
+        const bool ok = report::writePdf(engine, path, error, &done, [&](int) { return steps.step(1); });
+        if (written)
+            *written = done;
+        if (!ok && !done)
+            cancelled(error);
+        return ok;
+    }
+    report::PreparedReport pages;
+    if (!engine.prepare(&pages, error) || !steps.step(2))
+        return cancelled(error);
+    return writeReport(pages, format, path, error, written);
+}
+
+} // namespace
+
+bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *pages, QString *error)
+{
+    WaitCursor wait;
+    Steps steps(QStringLiteral("正在准备报表…"), 2);
+    report::ReportEngine engine;
+    if (!loadRequest(request, engine, steps, error) || !engine.prepare(pages, error))
         return false;
     steps.step(2);
     return true;
@@ -131,16 +178,20 @@ bool prepareWith(const QString &templateFile, const std::function<void(report::R
     WaitCursor wait;
     Steps steps(QStringLiteral("正在准备报表…"), 2);
     report::ReportEngine engine;
-    if (!engine.loadTemplate(templateFile, error))
-        return false;
-    if (bind)
-        bind(engine);
-    if (!steps.step(1) || !engine.prepare(pages, error) || !steps.step(2)) {
-        if (error && frmProgress && frmProgress->cancelled())
-            error->clear();
-        return false;
-    }
+    if (!loadWith(templateFile, bind, engine, steps, error) || !engine.prepare(pages, error) || !steps.step(2))
+        return cancelled(error);
     return true;
+}
+
+bool writeWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
+               FileFormat format, const QString &path, QString *error, bool *written)
+{
+    if (written)
+        *written = false;
+    WaitCursor wait;
+    Steps steps(QStringLiteral("正在准备报表…"), 2);
+    report::ReportEngine engine;
+    return loadWith(templateFile, bind, engine, steps, error) && writeEngine(engine, steps, format, path, error, written);
 }
 
 bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent, QString *error)
@@ -175,8 +226,10 @@ bool writeRequest(const lists::PrintRequest &request, FileFormat format, const Q
 {
     if (written)
         *written = false;
-    report::PreparedReport pages;
-    return prepareRequest(request, &pages, error) && writeReport(pages, format, path, error, written);
+    WaitCursor wait;
+    Steps steps(QStringLiteral("正在准备报表…"), 2);
+    report::ReportEngine engine;
+    return loadRequest(request, engine, steps, error) && writeEngine(engine, steps, format, path, error, written);
 }
 
 bool finishFileOutput(QWidget *parent, const QString &title, FileFormat format, const QString &path, bool ok,

@@ -38,6 +38,10 @@ bool prepareRequest(const lists::PrintRequest &request, report::PreparedReport *
 // with the progress window (cancel ends it with an empty *error); false with *error.
 bool prepareWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
                  report::PreparedReport *pages, QString *error);
+// The same report written to `path` in a format (a PDF page by page while it is laid out, so
+// a long report is never held whole); false with *error, *written as writeReport's.
+bool writeWith(const QString &templateFile, const std::function<void(report::ReportEngine &engine)> &bind,
+               FileFormat format, const QString &path, QString *error, bool *written = nullptr);
 // Prepares and shows the report in a preview of its own.
 bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode mode, QWidget *parent,
                 QString *error);
@@ -45,7 +49,7 @@ bool showReport(const lists::PrintRequest &request, report::ReportPreview::Mode 
 // read and the file was written without it: *written (when given) tells that apart.
 bool writeReport(const report::PreparedReport &pages, FileFormat format, const QString &path, QString *error,
                  bool *written = nullptr);
-// Prepares the request and writes it.
+// Prepares the request and writes it (a PDF page by page, as writeWith).
 bool writeRequest(const lists::PrintRequest &request, FileFormat format, const QString &path, QString *error,
                   bool *written = nullptr);
 // After a file output of a user's: opens the file when it was written, and tells what went

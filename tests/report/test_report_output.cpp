@@ -69,6 +69,35 @@ public:
     }
 };
 
+// A data source that counts the rows a layout moves to (one move per row and pass).
+class CountingSource : public DataSource {
+public:
+    explicit CountingSource(DataSource *rows) : rows_(rows) {}
+    int rowCount() const override { return rows_->rowCount(); }
+    int fieldIndex(const QString &name) const override { return rows_->fieldIndex(name); }
+    QVariant value(int row, int field) const override { return rows_->value(row, field); }
+    QStringList fieldNames() const override { return rows_->fieldNames(); }
+    void setCurrentRow(int row) override { ++moves; rows_->setCurrentRow(row); }
+    int moves = 0;
+
+private:
+    DataSource *rows_;
+};
+
+// The sample quotation with the page count where `where` says: "every page" (its page
+// header, as the file has it), "last page" (the summary only) or "nowhere".
+QString invoiceTemplate(const QString &where)
+{
+    QFile f(templatePath("sample_invoice.xml"));
+    f.open(QIODevice::ReadOnly);
+    QString xml = QString::fromUtf8(f.readAll());
+    if (where != "every page")
+        xml.replace("第 [PAGE] 页 / 共 [PAGES] 页", "第 [PAGE] 页");
+    if (where == "last page")
+        xml.replace("共 [COUNT(frDBPricelst)] 项 / ", "共 [PAGES] 页 / 共 [COUNT(frDBPricelst)] 项 / ");
+    return xml;
+}
+
 } // namespace
 
 class TestReportOutput : public QObject {
@@ -93,6 +122,9 @@ private slots:
     void filesThatAreNoReports();
     void pdfHoldsChineseAndEnglishText();
     void exportsWriteEveryPage();
+    void pagesHandedOverWhileLaidOut_data();
+    void pagesHandedOverWhileLaidOut();
+    void pdfWrittenWhileLaidOut();
     void pdfPicturesEmbeddedOnceAndDrawnInPlace();
     void picturesByReference();
     void printSequence_data();
@@ -502,6 +534,119 @@ void TestReportOutput::exportsWriteEveryPage()
     // A folder that does not exist gives a message naming the file.
     QVERIFY(!exportRtf(r, dir.filePath("none/a.rtf"), &err));
     QVERIFY(err.contains("a.rtf"));
+}
+
+// A report laid out for a file hands its pages over a few at a time, in their order, each
+// once, the same pages as the report laid out whole, page count included: where the count is
+// shown on pages that would be held past the budget, the rest is counted first and laid out a
+// second time; otherwise the rows are laid out once.
+void TestReportOutput::pagesHandedOverWhileLaidOut_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("count on every page, one page held") << "every page" << 1 << 2;
+    QTest::newRow("count on every page, three held") << "every page" << 3 << 2;
+    QTest::newRow("count on every page, all fit the budget") << "every page" << 1000 << 1;
+    QTest::newRow("count on the last page") << "last page" << 2 << 1;
+    QTest::newRow("no count") << "nowhere" << 2 << 1;
+}
+
+void TestReportOutput::pagesHandedOverWhileLaidOut()
+{
+    QFETCH(QString, where);
+    QFETCH(int, budget);
+    QFETCH(int, passes);
+    constexpr int kLines = 300;
+    auto layout = [&](ReportEngine &e) {
+        QString err;
+        QVERIFY2(e.loadTemplateText(invoiceTemplate(where), "sample_invoice.xml", {}, &err), qPrintable(err));
+        bindQuotation(e, kLines, true);
+    };
+    ReportEngine whole;
+    layout(whole);
+    PreparedReport expected;
+    QString err;
+    QVERIFY2(whole.prepare(&expected, &err), qPrintable(err));
+    QVERIFY(expected.pageCount() > 6);
+
+    ReportEngine data; // the rows, read by the streamed layout through a counter
+    bindQuotation(data, kLines, true);
+    CountingSource lines(data.source("frDBPricelst"));
+    ReportEngine streamed;
+    QVERIFY2(streamed.loadTemplateText(invoiceTemplate(where), "sample_invoice.xml", {}, &err), qPrintable(err));
+    streamed.bind("frDBPrice", data.source("frDBPrice"));
+    streamed.bind("frDBPricelst", &lines);
+    QStringList texts;
+    QList<int> held;
+    QVERIFY2(streamed.prepare(
+                 [&](const PreparedReport &pages, int first) {
+                     if (first != texts.size())
+                         return false;
+                     held << pages.pageCount();
+                     for (int i = 0; i < pages.pageCount(); ++i)
+                         texts << pages.pageText(i);
+                     return true;
+                 },
+                 &err, budget),
+             qPrintable(err));
+    QCOMPARE(texts.size(), expected.pageCount());
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(texts[i], expected.pageText(i));
+    QVERIFY(texts.last().contains(where == "nowhere" ? QString("第 %1 页").arg(texts.size())
+                                                     : QString("共 %1 页").arg(texts.size())));
+    for (int i = 0; i < held.size(); ++i)
+        QVERIFY2(i + 1 < held.size() ? held[i] == budget : held[i] <= budget, qPrintable(QString::number(held[i])));
+    QCOMPARE(lines.moves, passes * (kLines + 1)); // each pass: the first row, then every row
+
+    // A sink that stops ends the layout there.
+    ReportEngine stopped;
+    layout(stopped);
+    int calls = 0;
+    err.clear();
+    QVERIFY(!stopped.prepare([&](const PreparedReport &, int) { return ++calls < 2; }, &err, 1));
+    QCOMPARE(calls, 2);
+}
+
+// The PDF written while the report is laid out holds every page with its count; stopped
+// halfway it leaves no file.
+void TestReportOutput::pdfWrittenWhileLaidOut()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("long.pdf");
+    ReportEngine e;
+    QString err;
+    QVERIFY2(e.loadTemplate(templatePath("sample_invoice.xml"), &err), qPrintable(err));
+    bindQuotation(e, 2600, true);
+    PreparedReport whole;
+    QVERIFY2(e.prepare(&whole, &err), qPrintable(err));
+    QVERIFY(whole.pageCount() > ReportEngine::kStreamBudget);
+    int lastHeard = 0;
+    bool written = false;
+    QVERIFY2(writePdf(e, pdf, &err, &written, [&](int pages) { lastHeard = pages; return true; }), qPrintable(err));
+    QVERIFY(written);
+    QCOMPARE(lastHeard, whole.pageCount());
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess p;
+        p.start("pdftotext", {"-raw", "-enc", "UTF-8", pdf, "-"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QStringList pages = text.split(QChar(u'\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), whole.pageCount());
+        for (int i = 0; i < pages.size(); ++i)
+            // 页 may come back as its look-alike radical (U+2EDA), which normalisation keeps.
+            QVERIFY2(pages[i].contains(QRegularExpression(QString("第 %1 \\S / 共 %2 \\S").arg(i + 1).arg(whole.pageCount()))),
+                     qPrintable(pages[i].left(200)));
+        QVERIFY(pages.last().contains("Ceramic mug 2600"));
+    } else {
+        qWarning("pdftotext is not installed: the PDF's pages not read back");
+    }
+
+    const QString stoppedPdf = dir.filePath("stopped.pdf");
+    written = true;
+    QVERIFY(!writePdf(e, stoppedPdf, &err, &written, [](int) { return false; }));
+    QVERIFY(!written);
+    QVERIFY(!QFileInfo::exists(stoppedPdf));
 }
 
 // A picture whose bytes several items share is embedded once, also across pages, and every

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <deque>
 #include <unordered_map>
 
 namespace kv::report {
@@ -95,6 +96,39 @@ public:
 
     bool run(PreparedReport *out, QString *error)
     {
+        if (!layOut(error))
+            return false;
+        fillPageCount();
+        *out = std::move(rep_);
+        return true;
+    }
+
+    // One pass that hands pages over as they are done (see ReportEngine::prepare with a sink).
+    // total: the page count when an earlier pass counted it, else -1; skip: the pages an earlier
+    // pass handed over already. The pass ends counting only (countOnly()) when pages that show
+    // the page count would have to be held past the budget; the caller then runs again with
+    // the count.
+    bool stream(const ReportEngine::PageSink &sink, int budget, int total, int skip, QString *error)
+    {
+        sink_ = &sink;
+        budget_ = std::max(1, budget);
+        knownTotal_ = total;
+        skip_ = skip;
+        if (!layOut(error))
+            return false;
+        if (countOnly_ || stopped_)
+            return true;
+        fillPageCount();
+        handOver();
+        return true;
+    }
+    bool countOnly() const { return countOnly_; }
+    bool stopped() const { return stopped_; }
+    int pageCount() const { return pageNo_; }
+    int handedOver() const { return handed_; }
+
+    bool layOut(QString *error)
+    {
         if (!checkLinks(error))
             return false;
         registerAggregates();
@@ -108,13 +142,46 @@ public:
         if (t_.summary)
             placeBand(*t_.summary);
         finishPage();
-        const QString total = QString::number(rep_.pages.size());
+        return true;
+    }
+
+    void fillPageCount()
+    {
+        const QString total = QString::number(pageNo_);
         for (Page &p : rep_.pages)
             for (PageItem &it : p.items)
                 if (it.text.contains(kPagesMarker))
                     it.text.replace(kPagesMarker, total);
-        *out = std::move(rep_);
-        return true;
+    }
+
+    // The pages held go to the sink, but for those an earlier pass handed over already.
+    void handOver()
+    {
+        const int n = int(rep_.pages.size());
+        const int first = pageNo_ - n; // pages before those held
+        const int drop = std::clamp(skip_ - first, 0, n);
+        if (drop > 0)
+            rep_.pages.erase(rep_.pages.begin(), rep_.pages.begin() + drop);
+        if (!stopped_ && !rep_.pages.empty() && !(*sink_)(rep_, first + drop))
+            stopped_ = true;
+        handed_ = first + n;
+        rep_.pages.clear();
+        heldShowCount_ = false;
+    }
+
+    // A page is done: with a sink, the pages held go over once they reach the budget, unless
+    // one of them shows the page count, still unknown; then the pass only counts from here.
+    void pageDone()
+    {
+        if (!sink_ || countOnly_ || int(rep_.pages.size()) < budget_)
+            return;
+        if (heldShowCount_ && knownTotal_ < 0) {
+            countOnly_ = true;
+            rep_.pages.clear();
+            page_ = nullptr;
+            return;
+        }
+        handOver();
     }
 
     // ---- EvalContext ----------------------------------------------------------------
@@ -122,7 +189,12 @@ public:
     {
         const QString u = n.toUpper();
         if (u == QLatin1String("PAGE")) return pageNo_;
-        if (u == QLatin1String("PAGES")) return kPagesMarker;
+        if (u == QLatin1String("PAGES")) {
+            if (knownTotal_ >= 0)
+                return knownTotal_;
+            heldShowCount_ = true;
+            return kPagesMarker;
+        }
         if (u == QLatin1String("LINE")) return line_;
         if (u == QLatin1String("DATE")) return QDate::currentDate();
         if (u == QLatin1String("TIME")) return QTime::currentTime().toString(QStringLiteral("HH:mm"));
@@ -137,20 +209,22 @@ public:
 
     QVariant field(const QString &link, const QString &fieldName) const override
     {
-        const QString l = link.toLower();
-        DataSource *src = links_.value(l);
-        if (!src)
+        // Found once per link and field as the template writes them; every row reads through it.
+        auto ref = fieldRefs_.find({link, fieldName});
+        if (ref == fieldRefs_.end()) {
+            FieldRef r;
+            r.link = link.toLower();
+            r.source = links_.value(r.link);
+            r.index = r.source ? r.source->fieldIndex(fieldName) : -1;
+            ref = fieldRefs_.insert({link, fieldName}, r);
+        }
+        if (!ref->source)
             return {};
         // A link that no data band runs over shows its first row (a document's header).
-        const int row = curRow_.value(l, 0);
-        if (row >= src->rowCount())
+        const int row = curRow_.value(ref->link, 0);
+        if (ref->index < 0 || row >= ref->source->rowCount())
             return {};
-        QHash<QString, int> &idx = fieldIdx_[l];
-        const QString f = fieldName.toLower();
-        auto it = idx.find(f);
-        if (it == idx.end())
-            it = idx.insert(f, src->fieldIndex(fieldName));
-        return it.value() < 0 ? QVariant() : src->value(row, it.value());
+        return ref->source->value(row, ref->index);
     }
 
     QVariant aggregate(const ExprNode &call) const override
@@ -346,6 +420,8 @@ private:
         int prev = -1;
         int lineNo = 0;
         for (int row : rows) {
+            if (stopped_)
+                return;
             setRow(d, row);
             size_t changed = prev < 0 ? 0 : ng;
             if (prev >= 0) {
@@ -393,11 +469,16 @@ private:
     // ---- pages -----------------------------------------------------------------------
     void newPage()
     {
-        if (page_)
+        if (page_ || countOnly_)
             finishPage();
-        rep_.pages.emplace_back();
-        page_ = &rep_.pages.back();
-        pageNo_ = int(rep_.pages.size());
+        if (countOnly_) {
+            scratch_.items.clear();
+            page_ = &scratch_;
+        } else {
+            rep_.pages.emplace_back();
+            page_ = &rep_.pages.back();
+        }
+        ++pageNo_;
         resetScope(pageScope_);
         y_ = t_.marginsMm.top();
         bodyBottom_ = t_.paperMm.height() - t_.marginsMm.bottom();
@@ -417,6 +498,7 @@ private:
             double y = t_.paperMm.height() - t_.marginsMm.bottom() - t_.pageFooter->height;
             emitBand(layoutBand(*t_.pageFooter), y);
         }
+        pageDone();
     }
 
     void emitBand(const BandLayout &bl, double &y)
@@ -425,6 +507,8 @@ private:
             return; // hidden
         const double x0 = t_.marginsMm.left();
         for (const PageItem &it : bl.items) {
+            if (countOnly_)
+                break; // only the heights count
             PageItem p = it;
             p.rect.translate(x0, y);
             page_->items.push_back(std::move(p));
@@ -504,11 +588,13 @@ private:
                     c.setPosition(lines[end].pos, QTextCursor::KeepAnchor);
                 else
                     c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-                piece.text = c.selection().toHtml();
+                if (!countOnly_)
+                    piece.text = c.selection().toHtml();
             } else {
                 piece.text.clear();
             }
-            page_->items.push_back(piece);
+            if (!countOnly_)
+                page_->items.push_back(piece);
             pageHasBody_ = true;
             pieceBottom = piece.rect.bottom();
             first = false;
@@ -547,10 +633,11 @@ private:
             switch (o.kind) {
             case ObjectKind::Text: {
                 it.kind = ItemKind::Text;
+                if (countOnly_ && !o.stretch)
+                    break; // a fixed box: its text does not change the layout
                 it.text = evaluateText(o.text, *this, o.format);
                 if (o.stretch) {
-                    const QFont f = reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline);
-                    QFontMetricsF fm(f, measureDevice());
+                    const QFontMetricsF &fm = metrics(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
                     const QRectF r = fm.boundingRect(QRectF(0, 0, o.rect.width() * kPxPerMm, 1e7),
                                                      int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), it.text);
                     const double h = r.height() / kPxPerMm + 0.5;
@@ -563,6 +650,8 @@ private:
             }
             case ObjectKind::RichText: {
                 it.kind = ItemKind::RichText;
+                if (countOnly_ && !o.stretch)
+                    break;
                 const QVariant v = o.field ? evaluate(*o.field, *this) : QVariant(evaluateText(o.text, *this, o.format));
                 auto doc = std::make_shared<QTextDocument>();
                 doc->documentLayout()->setPaintDevice(measureDevice());
@@ -616,6 +705,8 @@ private:
                 break;
             case ObjectKind::Barcode: {
                 it.kind = ItemKind::Barcode;
+                if (countOnly_)
+                    break;
                 const QString value = evaluateText(o.text, *this, {});
                 QString err, shown = value;
                 it.bars = o.barcodeType == QLatin1String("EAN13") ? encodeEan13(value, &shown, &err)
@@ -647,6 +738,16 @@ private:
         return bl;
     }
 
+    // The measures of a font on the measuring device, made once per font of the report.
+    const QFontMetricsF &metrics(const QFont &f)
+    {
+        for (const auto &[font, fm] : metrics_)
+            if (font == f)
+                return fm;
+        metrics_.emplace_back(f, QFontMetricsF(f, measureDevice()));
+        return metrics_.back().second;
+    }
+
     // One entry per picture: items that show the same picture name the same entry.
     int pictureIndex(const PictureRef &ref)
     {
@@ -668,6 +769,15 @@ private:
 
     PreparedReport rep_;
     Page *page_ = nullptr;
+    Page scratch_;                       // the page being counted, when only counting
+    const ReportEngine::PageSink *sink_ = nullptr;
+    int budget_ = 0;                     // pages held before they go to the sink
+    int knownTotal_ = -1;
+    int skip_ = 0;
+    int handed_ = 0;
+    bool countOnly_ = false;
+    bool stopped_ = false;
+    mutable bool heldShowCount_ = false; // a page held shows the page count
     int pageNo_ = 0;
     double y_ = 0, bodyBottom_ = 0;
     bool pageHasBody_ = false;
@@ -675,7 +785,13 @@ private:
     std::vector<const BandDef *> activeData_;
     QHash<QString, int> curRow_;
     QHash<QString, int> pictureIndex_;
-    mutable QHash<QString, QHash<QString, int>> fieldIdx_;
+    std::deque<std::pair<QFont, QFontMetricsF>> metrics_;
+    struct FieldRef {
+        QString link;                // lower case
+        DataSource *source = nullptr;
+        int index = -1;
+    };
+    mutable QHash<std::pair<QString, QString>, FieldRef> fieldRefs_;
     QHash<QString, QHash<QString, std::vector<int>>> detailIndex_;
     std::unordered_map<const ExprNode *, Accumulator> accs_;
     std::vector<const ExprNode *> pageScope_;
@@ -743,6 +859,33 @@ bool ReportEngine::prepare(PreparedReport *out, QString *error)
     Layouter l(*templ_, links_, variables_);
     return l.run(out, error);
 }
+
+bool ReportEngine::prepare(const PageSink &sink, QString *error, int budget)
+{
+    if (!templ_) {
+        if (error)
+            *error = QStringLiteral("没有载入报表模板，无法生成报表。");
+        return false;
+    }
+    int total = -1, skip = 0;
+    {
+        Layouter first(*templ_, links_, variables_);
+        if (!first.stream(sink, budget, total, skip, error))
+            return false;
+        if (first.stopped())
+            return false; // the sink said why
+        if (!first.countOnly())
+            return true;
+        total = first.pageCount();
+        skip = first.handedOver();
+    }
+    // The pages from the first that shows the page count, laid out again with the count.
+    Layouter second(*templ_, links_, variables_);
+    if (!second.stream(sink, budget, total, skip, error))
+        return false;
+    return !second.stopped();
+}
+
 
 void ReportEngine::setRtfReader(std::function<QString(const QByteArray &)> reader)
 {

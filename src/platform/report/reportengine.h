@@ -49,6 +49,18 @@ public:
     // Lays the report out into pages.
     bool prepare(PreparedReport *out, QString *error);
 
+    // Lays the report out and hands its pages over in their order while it goes, for an
+    // output that writes them (a PDF file): `pages` holds the pages done since the last call
+    // (at least `budget` of them but for the last call) and the report's pictures so far,
+    // `first` the index of its first page. The sink returns false to stop (having said why in
+    // *error); prepare returns false then. So only a few pages are ever held. A page that
+    // shows the page count ([PAGES]) waits for the count: when such pages would exceed the
+    // budget, the rest of the report is only counted (heights, no texts kept) and then laid
+    // out again from the first page not yet handed over, with the count known.
+    using PageSink = std::function<bool(const PreparedReport &pages, int first)>;
+    static constexpr int kStreamBudget = 64;
+    bool prepare(const PageSink &sink, QString *error, int budget = kStreamBudget);
+
     // Reads rich text stored as RTF into HTML, in place of the RTF reader of
     // platform/rtf that the engine uses otherwise.
     static void setRtfReader(std::function<QString(const QByteArray &rtf)> reader);

@@ -3,6 +3,7 @@
 #include "platform/outsidefile.h"
 
 #include <QCache>
+#include <QHash>
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
@@ -69,6 +70,21 @@ bool inflateLimited(const QByteArray &packed, qint64 limit, QByteArray *out, boo
 
 QFont reportFont(const QString &family, double pointSize, bool bold, bool italic, bool underline)
 {
+    // One font object per face and size, so that every item drawn in it shares the font's
+    // resolved engines instead of resolving its families again.
+    struct Made {
+        QString family;
+        double size;
+        int style;
+        QFont font;
+    };
+    thread_local std::vector<Made> made;
+    const int style = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0);
+    for (const Made &m : made)
+        if (m.size == pointSize && m.style == style && m.family == family)
+            return m.font;
+    if (made.size() > 64)
+        made.clear();
     // Latin letters and digits come from DejaVu before a CJK family: the digits of the Noto
     // CJK fonts lose their character codes in PDF files, so a PDF's numbers could not be
     // searched or copied. Chinese falls through to the Noto CJK families.
@@ -88,6 +104,7 @@ QFont reportFont(const QString &family, double pointSize, bool bold, bool italic
     f.setUnderline(underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    made.push_back({family, pointSize, style, f});
     return f;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/report/reportrender.h"
 
+#include "platform/report/reportengine.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -77,8 +80,11 @@ void drawItem(QPainter &p, const PageItem &it, double dpi, const QImage &picture
     case ItemKind::Text:
         if (it.background.isValid())
             p.fillRect(rect, it.background);
-        p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
-        p.setPen(it.color);
+        // Setting a font makes the painter resolve it again; most items keep the one before.
+        if (const QFont f = reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline); !(p.font() == f))
+            p.setFont(f);
+        p.setPen(pen); // the frame's pen: text takes its colour, and the painter keeps one pen
+
         p.drawText(rect.adjusted(0.5 * s, 0, -0.5 * s, 0), it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
         break;
     case ItemKind::RichText: {
@@ -128,30 +134,94 @@ QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringLis
     return img;
 }
 
+PdfFile::PdfFile(const QString &path, const QString &title, const QSizeF &paperMm)
+    : path_(path), pdf_(std::make_unique<QPdfWriter>(path)), painter_(std::make_unique<QPainter>())
+{
+    pdf_->setTitle(title);
+    pdf_->setCreator(QStringLiteral("Korvalis"));
+    pdf_->setResolution(600);
+    pdf_->setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
+    pdf_->setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
+PdfFile::~PdfFile()
+{
+    if (painter_->isActive())
+        painter_->end();
+}
+
+bool PdfFile::begin(QString *error)
+{
+    if (painter_->begin(pdf_.get()))
+        return true;
+    if (error)
+        *error = QStringLiteral("PDF 文件 %1 无法写入。").arg(QDir::toNativeSeparators(path_));
+    return false;
+}
+
+void PdfFile::draw(const PreparedReport &r)
+{
+    PicturePass pictures(r, allPages(r));
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (pages_++ > 0)
+            pdf_->newPage();
+        drawPage(*painter_, pictures.next(), pdf_->resolution(), pictures);
+    }
+    failures_ += pictures.failures();
+}
+
+bool PdfFile::finish(QString *error, bool *written)
+{
+    if (written)
+        *written = false;
+    painter_->end();
+    if (written)
+        *written = true;
+    if (failures_.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("PDF 文件 %1 已写出，但%2").arg(QDir::toNativeSeparators(path_), failedPicturesText(failures_));
+    return false;
+}
+
 bool writePdf(const PreparedReport &r, const QString &path, QString *error, bool *written)
 {
     if (written)
         *written = false;
-    QPdfWriter pdf(path);
-    pdf.setTitle(r.title);
-    pdf.setCreator(QStringLiteral("Korvalis"));
-    pdf.setResolution(600);
-    pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p;
-    if (!p.begin(&pdf)) {
-        if (error)
-            *error = QStringLiteral("PDF 文件 %1 无法写入。").arg(QDir::toNativeSeparators(path));
+    PdfFile pdf(path, r.title, r.paperMm);
+    if (!pdf.begin(error))
+        return false;
+    pdf.draw(r);
+    return pdf.finish(error, written);
+}
+
+bool writePdf(ReportEngine &engine, const QString &path, QString *error, bool *written,
+              const std::function<bool(int pages)> &progress)
+{
+    if (written)
+        *written = false;
+    std::optional<PdfFile> pdf;
+    bool opened = true;
+    const bool laidOut = engine.prepare(
+        [&](const PreparedReport &pages, int first) {
+            if (!pdf) {
+                pdf.emplace(path, pages.title, pages.paperMm);
+                if (!(opened = pdf->begin(error)))
+                    return false;
+            }
+            pdf->draw(pages);
+            return !progress || progress(first + pages.pageCount());
+        },
+        error);
+    if (!pdf || !opened)
+        return false;
+    if (!laidOut) {
+        // Stopped or failed: no half-written report stays behind.
+        pdf.reset();
+        QFile::remove(path);
         return false;
     }
-    PicturePass pictures(r, allPages(r));
-    for (int i = 0; i < r.pageCount(); ++i) {
-        if (i > 0)
-            pdf.newPage();
-        drawPage(p, pictures.next(), pdf.resolution(), pictures);
-    }
-    p.end();
-    return pictures.fileWritten(QStringLiteral("PDF "), path, error, written);
+    return pdf->finish(error, written);
 }
 
 QList<int> printSequence(int pageCount, int fromPage, int toPage, int copies, bool collate)

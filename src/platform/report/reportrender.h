@@ -3,11 +3,16 @@
 #include "platform/report/reportpages.h"
 
 #include <QImage>
+#include <functional>
+#include <memory>
 
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
 namespace kv::report {
+
+class ReportEngine;
 
 // Draws one page with its paper corner at the painter's origin; dpi is the resolution of
 // the painter's device (fonts follow the device's own resolution). Pictures that the page
@@ -23,6 +28,31 @@ QImage renderPageImage(const PreparedReport &r, int page, double dpi, QStringLis
 // such picture named in *error (*written, when given, tells a written file from one that could
 // not be written); printing does the same.
 bool writePdf(const PreparedReport &r, const QString &path, QString *error, bool *written = nullptr);
+// Lays the engine's report out straight into a PDF file, each few pages written as they are
+// done (ReportEngine::prepare with a sink), so the file's pages are never all held. progress
+// (when given) hears the pages written so far and returns false to stop; a stopped or failed
+// layout leaves no file.
+bool writePdf(ReportEngine &engine, const QString &path, QString *error, bool *written = nullptr,
+              const std::function<bool(int pages)> &progress = {});
+
+// A PDF file written page after page: draw() adds the pages of a prepared report (or of a part
+// of one) after those drawn before; finish() closes the file and reports the pictures that
+// could not be read in any of them.
+class PdfFile {
+public:
+    PdfFile(const QString &path, const QString &title, const QSizeF &paperMm);
+    ~PdfFile();
+    bool begin(QString *error);
+    void draw(const PreparedReport &r);
+    bool finish(QString *error, bool *written);
+
+private:
+    QString path_;
+    std::unique_ptr<QPdfWriter> pdf_;
+    std::unique_ptr<QPainter> painter_;
+    int pages_ = 0;
+    QStringList failures_;
+};
 // Prints on a printer set up by a print dialog: its page range, copies and collation. With
 // usePrinterPage the paper chosen in a page setup stays and each page is scaled to fit it;
 // otherwise the printer takes the report's paper size.
