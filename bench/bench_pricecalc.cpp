@@ -96,6 +96,13 @@ void fill(const QString &file)
     sqlite3_close(db);
 }
 
+// A step that runs no SQL of its own, beside its in-memory floor: a plain loop over the same
+// values of the same rows.
+void printInMemory(const char *step, double took, double floor, const char *floorIs)
+{
+    printf("  %-50s %9.1f ms   in-memory floor %5.1f ms (%s)   %.2fx\n", step, took, floor, floorIs, floor > 0 ? took / floor : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,7 +162,29 @@ int main(int argc, char **argv)
         quotations::applyCalculatedPrices(*contract->master(), *lines, quotations::contractCalculator());
         QCoreApplication::processEvents();
     }, &floor, &statements);
-    bench::printStep("\"计算\" on 1,000 ticked lines", took, floor, statements);
+    {
+        // Its floor: every line's figures as the lines' rule gives them read in a loop, the
+        // freight and insurance summed, the price taken where ticked.
+        QElapsedTimer t;
+        t.start();
+        const auto index = [&](const char *field) { return lines->fieldIndex(QLatin1String(field)); };
+        const int ticked = index("update_new"), quantity = index("quantity"), freight = index("freight"), premium = index("premium"),
+                  price = index("price"), qtyctn = index("qtyctn"), gcprice = index("gcprice"), measctn = index("measctn");
+        double total = 0, prices = 0;
+        for (int i = 0, n = lines->recordCount(); i < n; ++i) {
+            const double q = lines->valueAt(i, quantity).toDouble();
+            total += q * lines->valueAt(i, freight).toDouble() + q * lines->valueAt(i, premium).toDouble();
+            if (lines->valueAt(i, ticked).toBool() && lines->valueAt(i, qtyctn).toDouble() != 0 && lines->valueAt(i, gcprice).toDouble() != 0
+                && lines->valueAt(i, measctn).toDouble() != 0)
+                prices += lines->valueAt(i, price).toDouble();
+        }
+        (void)total;
+        (void)prices;
+        printInMemory("\"计算\" on 1,000 ticked lines", took, double(t.nsecsElapsed()) / 1e6, "the lines' figures read in a loop");
+        if (statements > 0)
+            printf("    (%d statements, their replay %.1f ms)\n", statements, floor);
+        printf("    the step sets each ticked line's price, runs its line rules and holds the post for the save\n");
+    }
     calc->reject();
     delete calc;
     took = database.measure(m.db, [&] { contract->save(); }, &floor, &statements);
@@ -178,7 +207,7 @@ int main(int argc, char **argv)
         DbError err;
         quotations::applyCheckedPrices(*lines, rows, &err);
     }, &floor, &statements);
-    bench::printStep("price check of 1,000 lines", took, floor, statements);
+    const double checkTook = took;
     // In memory, the floor of the check is a plain loop over the same values of the same rows
     // (the values held, the change, the container freight by volume, the insurance, rounded).
     {
@@ -203,9 +232,12 @@ int main(int argc, char **argv)
             prices.push_back(std::round(price * 100) / 100);
         }
         const double loop = double(t.nsecsElapsed()) / 1e6;
-        printf("  %-50s %9.1f ms   in-memory floor %5.1f ms (a plain loop over the rows)   %.2fx\n", "  the check (rows read, prices worked out)",
-               checkMs, loop, loop > 0 ? checkMs / loop : 0.0);
-        printf("  %-50s %9.1f ms   (each line's price set, its line rules run, posts held)\n", "  the prices put into the lines", took - checkMs);
+        printInMemory("price check of 1,000 lines", checkTook, loop, "the prices worked out in a plain loop");
+        printf("    (%d statements, the transaction's begin and commit: the contract's lines are held for its save)\n", statements);
+        printInMemory("  the check (rows read, prices worked out)", checkMs, loop, "the same");
+        printf("    (its rows: the 744 of 1,000 lines the editor has not read since its save come from the database)\n");
+        printf("  %-50s %9.1f ms   (each line's price set, its line rules run, posts held)\n", "  the prices put into the lines",
+               checkTook - checkMs);
     }
     contract->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
