@@ -225,6 +225,9 @@ QWidget *TfrmCalculatePrice::buildHistoryPage()
         h->view->setModel(h->groups);
         h->view->setAccessibleName(historyKind(t.history).title);
         h->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Rows of text, groups and lines alike, are of one height: the tree lays out thousands
+        // of them without asking each; shipped lines carry a thumbnail and are measured.
+        h->view->setUniformRowHeights(t.history != History::Shipment);
         QTreeView *view = h->view;
         GroupModel *groups = h->groups;
         connect(groups, &QAbstractItemModel::modelReset, view, [view, groups] { showGroupsExpanded(view, *groups); });
