@@ -27,7 +27,10 @@
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace kv;
 using benchdata::key;
@@ -93,6 +96,13 @@ void fill(const QString &file)
     sqlite3_close(db);
 }
 
+// A step that runs no SQL of its own, beside its in-memory floor: a plain loop over the same
+// values of the same rows.
+void printInMemory(const char *step, double took, double floor, const char *floorIs)
+{
+    printf("  %-50s %9.1f ms   in-memory floor %5.1f ms (%s)   %.2fx\n", step, took, floor, floorIs, floor > 0 ? took / floor : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,13 +125,28 @@ int main(int argc, char **argv)
     bench::printStep("contract editor opened (1,000 lines)", took, floor, statements);
     Dataset *lines = contract->lineGrid()->dataset();
     quotations::TfrmCalculatePrice *calc = nullptr;
+    double builtMs = 0;
     took = database.measure(m.db, [&] {
+        QElapsedTimer t;
+        t.start();
         calc = new quotations::TfrmCalculatePrice(contract, {.spec = &quotations::contractCalculator(), .header = contract->master(),
                                                              .lines = lines, .viewScope = 1, .purchase = true, .sales = true});
+        builtMs = double(t.nsecsElapsed()) / 1e6;
         calc->show();
         QCoreApplication::processEvents();
     }, &floor, &statements);
-    bench::printStep("calculator opened", took, floor, statements);
+    // The window reads nothing to open (the statement recorded is the editor's, run as the
+    // window shows): its work is the tick and trim of the lines the editor holds and the first
+    // paint. Its floor is what the editor read to hold those lines, the same SQL through the
+    // database's own library.
+    {
+        int read = 0;
+        const double linesRead = database.floor(QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by item"),
+                                                {{QStringLiteral("cntr_id"), QStringLiteral("EBIG")}}, -1, &read);
+        bench::printStep("calculator opened (floor: the 1,000 lines' read)", took, linesRead, 1);
+        printf("    (the window itself reads nothing; recorded: %d statements, their replay %.1f ms)\n", statements, floor);
+        printf("    of which the lines ticked and trimmed and the window built %.1f ms, shown and painted %.1f ms\n", builtMs, took - builtMs);
+    }
     for (int tab = 0; tab < 3; ++tab) {
         took = database.measure(m.db, [&] {
             if (tab == 0)
@@ -137,26 +162,83 @@ int main(int argc, char **argv)
         quotations::applyCalculatedPrices(*contract->master(), *lines, quotations::contractCalculator());
         QCoreApplication::processEvents();
     }, &floor, &statements);
-    bench::printStep("\"计算\" on 1,000 ticked lines", took, floor, statements);
+    {
+        // Its floor: every line's figures as the lines' rule gives them read in a loop, the
+        // freight and insurance summed, the price taken where ticked.
+        QElapsedTimer t;
+        t.start();
+        const auto index = [&](const char *field) { return lines->fieldIndex(QLatin1String(field)); };
+        const int ticked = index("update_new"), quantity = index("quantity"), freight = index("freight"), premium = index("premium"),
+                  price = index("price"), qtyctn = index("qtyctn"), gcprice = index("gcprice"), measctn = index("measctn");
+        double total = 0, prices = 0;
+        for (int i = 0, n = lines->recordCount(); i < n; ++i) {
+            const double q = lines->valueAt(i, quantity).toDouble();
+            total += q * lines->valueAt(i, freight).toDouble() + q * lines->valueAt(i, premium).toDouble();
+            if (lines->valueAt(i, ticked).toBool() && lines->valueAt(i, qtyctn).toDouble() != 0 && lines->valueAt(i, gcprice).toDouble() != 0
+                && lines->valueAt(i, measctn).toDouble() != 0)
+                prices += lines->valueAt(i, price).toDouble();
+        }
+        (void)total;
+        (void)prices;
+        printInMemory("\"计算\" on 1,000 ticked lines", took, double(t.nsecsElapsed()) / 1e6, "the lines' figures read in a loop");
+        if (statements > 0)
+            printf("    (%d statements, their replay %.1f ms)\n", statements, floor);
+        printf("    the step sets each ticked line's price, runs its line rules and holds the post for the save\n");
+    }
     calc->reject();
     delete calc;
     took = database.measure(m.db, [&] { contract->save(); }, &floor, &statements);
     bench::printStep("contract saved", took, floor, statements);
 
+    quotations::CheckRules rules;
+    rules.change = rules.freight = rules.insurance = true;
+    rules.changePercent = QStringLiteral("5");
+    rules.perContainer = QStringLiteral("1500");
+    rules.containers = QStringLiteral("2");
+    rules.premiumPercent = QStringLiteral("0.3");
+    rules.totalVolume = 5400;
+    double checkMs = 0;
     took = database.measure(m.db, [&] {
+        QElapsedTimer t;
+        t.start();
         QVector<quotations::CheckRow> rows = quotations::checkRowsOf(*lines, QStringLiteral("quantity"));
-        quotations::CheckRules r;
-        r.change = r.freight = r.insurance = true;
-        r.changePercent = QStringLiteral("5");
-        r.perContainer = QStringLiteral("1500");
-        r.containers = QStringLiteral("2");
-        r.premiumPercent = QStringLiteral("0.3");
-        r.totalVolume = 5400;
-        quotations::runPriceCheck(rows, r);
+        quotations::runPriceCheck(rows, rules);
+        checkMs = double(t.nsecsElapsed()) / 1e6;
         DbError err;
         quotations::applyCheckedPrices(*lines, rows, &err);
     }, &floor, &statements);
-    bench::printStep("price check of 1,000 lines", took, floor, statements);
+    const double checkTook = took;
+    // In memory, the floor of the check is a plain loop over the same values of the same rows
+    // (the values held, the change, the container freight by volume, the insurance, rounded).
+    {
+        QElapsedTimer t;
+        t.start();
+        const auto index = [&](const char *field) { return lines->fieldIndex(QLatin1String(field)); };
+        const int gsitem = index("gsitem"), quantityField = index("quantity"), length = index("length"), width = index("width"),
+                  height = index("height"), packnum = index("packnum"), unitprice = index("unitprice");
+        const auto at = [&](int row, int field) { return lines->valueAt(row, field).toDouble(); };
+        const int n = lines->recordCount();
+        std::vector<double> prices;
+        prices.reserve(size_t(n));
+        const double rate = 1500.0 * 2 / rules.totalVolume;
+        for (int i = 0; i < n; ++i) {
+            (void)lines->valueAt(i, gsitem).toString();
+            const double quantity = at(i, quantityField);
+            const double meas = at(i, length) * 0.01 * at(i, width) * 0.01 * at(i, height) * 0.01 * at(i, packnum);
+            double price = at(i, unitprice) * 1.05;
+            if (quantity != 0)
+                price += std::round(meas * rate / quantity * 1e4) / 1e4;
+            price += std::round(price * 1.1 * 0.003 * 1e4) / 1e4;
+            prices.push_back(std::round(price * 100) / 100);
+        }
+        const double loop = double(t.nsecsElapsed()) / 1e6;
+        printInMemory("price check of 1,000 lines", checkTook, loop, "the prices worked out in a plain loop");
+        printf("    (%d statements, the transaction's begin and commit: the contract's lines are held for its save)\n", statements);
+        printInMemory("  the check (rows read, prices worked out)", checkMs, loop, "the same");
+        printf("    (its rows: the 744 of 1,000 lines the editor has not read since its save come from the database)\n");
+        printf("  %-50s %9.1f ms   (each line's price set, its line rules run, posts held)\n", "  the prices put into the lines",
+               checkTook - checkMs);
+    }
     contract->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -351,8 +351,8 @@ protected:
             const bool frozen = c < grid_->frozen_;
             const int x = (frozen ? h->sectionPosition(c) : h->sectionViewportPosition(c)) + offset;
             const QRect r(x + 2, 0, h->sectionSize(c) - 4, height());
-            if (!frozen && frozenRight >= 0 && r.left() < frozenRight)
-                continue;
+            if ((!frozen && frozenRight >= 0 && r.left() < frozenRight) || r.right() < 0 || r.left() > width())
+                continue; // under the frozen columns, or scrolled out of sight: its sum waits
             const QString text = grid_->footerText(grid_->columns_[c].field);
             const bool number = grid_->columns_[c].footer != Footer::Text;
             p.drawText(r, Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft), text);
@@ -681,22 +681,11 @@ void LineGrid::invalidateFooters()
 
 void LineGrid::computeFooters() const
 {
+    // The sums are worked out column by column as the footer asks for them (footerValue): a
+    // hidden column's sum, a calculated field over every line, is not worked out to paint
+    // the others.
     footerValues_.clear();
     footersValid_ = true;
-    if (!ds_ || !ds_->isOpen())
-        return;
-    const int n = ds_->recordCount();
-    for (const LineColumn &c : columns_) {
-        if (c.footer == Footer::Count) {
-            footerValues_.insert(c.field, n);
-        } else if (c.footer == Footer::Sum) {
-            const int fi = ds_->fieldIndex(c.field);
-            long double sum = 0;
-            for (int r = 0; r < n && fi >= 0; ++r)
-                sum += ds_->valueAt(r, fi).toDouble();
-            footerValues_.insert(c.field, double(sum));
-        }
-    }
 }
 
 double LineGrid::footerValue(const QString &field) const
@@ -704,7 +693,26 @@ double LineGrid::footerValue(const QString &field) const
     if (!footersValid_)
         computeFooters();
     const int c = columnIndex(field);
-    return c < 0 ? 0.0 : footerValues_.value(columns_[c].field, 0.0);
+    if (c < 0)
+        return 0.0;
+    const LineColumn &col = columns_[c];
+    if (const auto known = footerValues_.constFind(col.field); known != footerValues_.cend())
+        return *known;
+    double value = 0;
+    if (ds_ && ds_->isOpen()) {
+        const int n = ds_->recordCount();
+        if (col.footer == Footer::Count) {
+            value = n;
+        } else if (col.footer == Footer::Sum) {
+            const int fi = ds_->fieldIndex(col.field);
+            long double sum = 0;
+            for (int r = 0; r < n && fi >= 0; ++r)
+                sum += ds_->valueAt(r, fi).toDouble();
+            value = double(sum);
+        }
+    }
+    footerValues_.insert(col.field, value);
+    return value;
 }
 
 QString LineGrid::footerText(const QString &field) const

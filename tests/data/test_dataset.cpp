@@ -111,6 +111,35 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM t_line WHERE qty = 1")).toString(), QStringLiteral("big"));
     }
 
+    // A value set with the rules switched off: the calculated fields are computed again (when
+    // read) if the calculation reads the field, and stand as computed if it does not.
+    void quietSetAndCalculatedFields()
+    {
+        Db db = kvtest::sqliteDb();
+        createLines(db);
+        auto ds = lines(db);
+        ds->addCalculatedField(QStringLiteral("total"));
+        int runs = 0;
+        ds->setCalcRule([&runs](Dataset &d) {
+            ++runs;
+            d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+        });
+        QVERIFY(ds->open());
+        QCOMPARE(ds->num(QStringLiteral("total")), 15.0);
+        const int before = runs;
+        ds->setRulesEnabled(false);
+        ds->setValue(QStringLiteral("name"), QStringLiteral("ticked"));
+        ds->setRulesEnabled(true);
+        QCOMPARE(ds->num(QStringLiteral("total")), 15.0);
+        QCOMPARE(runs, before); // the name feeds no figure
+        ds->setRulesEnabled(false);
+        ds->setValue(QStringLiteral("qty"), 4);
+        ds->setRulesEnabled(true);
+        QCOMPARE(ds->num(QStringLiteral("total")), 4.0 * ds->num(QStringLiteral("price")));
+        QVERIFY(runs > before);
+        QVERIFY(ds->post());
+    }
+
     // A chain of changes (qty → price → name) computes the calculated fields once, at its
     // end; a rule of the chain that reads a field the calculation sets (amount, a data field)
     // sees it computed for the values at that moment.

@@ -1439,7 +1439,11 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         return;
     storeValue(*row, i, value);
     if (!runRules || !rulesEnabled_) {
-        row->calcValid = false;
+        // Set quietly: the calculated fields are computed again when read, unless the
+        // calculated-fields rule, as learned while it ran, neither reads nor sets this field
+        // (a tick, a remark): what it computed stands.
+        if (!calcLearned_ || (size_t(i) < calcWrites_.size() && calcWrites_[size_t(i)]))
+            row->calcValid = false;
         tellRow(cur_);
         return;
     }

@@ -225,6 +225,9 @@ QWidget *TfrmCalculatePrice::buildHistoryPage()
         h->view->setModel(h->groups);
         h->view->setAccessibleName(historyKind(t.history).title);
         h->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Rows of text, groups and lines alike, are of one height: the tree lays out thousands
+        // of them without asking each; shipped lines carry a thumbnail and are measured.
+        h->view->setUniformRowHeights(t.history != History::Shipment);
         QTreeView *view = h->view;
         GroupModel *groups = h->groups;
         connect(groups, &QAbstractItemModel::modelReset, view, [view, groups] { showGroupsExpanded(view, *groups); });
@@ -259,6 +262,12 @@ void TfrmCalculatePrice::lineMoved()
     const int count = lines_->recordCount();
     previous_->setEnabled(row > 0);
     next_->setEnabled(row >= 0 && row < count - 1);
+    // Work that steps over every line ("计算", the opening's tick) tells the current line
+    // again when it ends: the same line is no move, and its history is not read again.
+    const Dataset::RowToken at = lines_->rowToken();
+    if (at && at == lineShown_)
+        return;
+    lineShown_ = at;
     showHistory();
 }
 
@@ -296,17 +305,22 @@ void TfrmCalculatePrice::showHistory()
     h.rows->setQuery(historyQuery(h.spec.history, item, calculatorHistoryScope(request_.viewScope), prices));
     for (const HistoryColumn &c : historyColumns(h.spec.history, prices))
         h.rows->setFieldCaption(c.field, c.caption);
+    // The groups are made once, when the rows are read and their grouping set: the grouping
+    // stands apart from the rows while they are read (each regrouping would read them all and
+    // lay the whole tree out again).
+    h.groups->setSourceModel(nullptr);
     DbError err;
-    if (!h.rows->open(&err)) {
-        showMessage(this, kTitle, err.message);
-        return;
-    }
+    const bool opened = h.rows->open(&err);
     QList<int> groupColumns;
     for (const QString &f : h.spec.groupFields)
         if (const int c = h.rows->fieldIndex(f); c >= 0)
             groupColumns << c;
     h.groups->setGroupColumns(groupColumns);
-    showGroupsExpanded(h.view, *h.groups);
+    h.groups->setSourceModel(h.model); // regrouped and expanded (modelReset)
+    if (!opened) {
+        showMessage(this, kTitle, err.message);
+        return;
+    }
     if (const int photo = h.model->columns().indexOf(kPhoto); h.thumbs && photo >= 0) {
         h.thumbs->clear();
         h.view->setItemDelegateForColumn(photo, h.thumbs);

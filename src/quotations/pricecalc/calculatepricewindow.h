@@ -92,6 +92,7 @@ private:
     QPointer<Dataset> header_, lines_;
     bool updated_ = false;
     std::unique_ptr<HeldLines> held_;
+    std::shared_ptr<const void> lineShown_; // the line whose history the window shows (Dataset::RowToken)
     forms::Form *headerForm_ = nullptr;
     forms::Form *lineForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;

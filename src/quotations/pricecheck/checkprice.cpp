@@ -59,28 +59,36 @@ QVector<CheckRow> checkRowsOf(Dataset &ds, const QString &quantityField)
     QVector<CheckRow> rows;
     if (!ds.isOpen())
         return rows;
-    const int keep = ds.recNo();
-    Dataset::ControlsDisabled quiet(ds);
+    // The values of each row as it stands, read in place: the current row does not move.
+    const auto field = [&ds](const QString &name) { return ds.fieldIndex(name); };
+    const int item = field(QStringLiteral("item")), quantity = field(quantityField), gsitem = field(QStringLiteral("gsitem")),
+              description = field(QStringLiteral("description")), descriptionC = field(QStringLiteral("description_c")),
+              commodity = field(QStringLiteral("commodity")), commodityC = field(QStringLiteral("commodity_c")),
+              length = field(QStringLiteral("length")), width = field(QStringLiteral("width")), height = field(QStringLiteral("height")),
+              packnum = field(QStringLiteral("packnum")), unitprice = field(QStringLiteral("unitprice"));
     const int n = ds.recordCount();
+    // As Dataset::num and Dataset::str read a field: 0 for what is no number, text trimmed.
+    const auto num = [&ds](int row, int f) {
+        bool ok = false;
+        const double d = ds.valueAt(row, f).toDouble(&ok);
+        return ok ? d : 0.0;
+    };
+    const auto str = [&ds](int row, int f) { return ds.valueAt(row, f).toString().trimmed(); };
     rows.reserve(n);
     for (int i = 0; i < n; ++i) {
-        ds.moveTo(i);
         CheckRow r;
-        r.item = ds.num(QStringLiteral("item"));
-        r.quantity = ds.num(quantityField);
-        r.gsitem = ds.str(QStringLiteral("gsitem"));
-        r.description = ds.str(QStringLiteral("description"));
-        r.descriptionC = ds.str(QStringLiteral("description_c"));
-        r.commodity = ds.str(QStringLiteral("commodity"));
-        r.commodityC = ds.str(QStringLiteral("commodity_c"));
-        r.meas = ds.num(QStringLiteral("length")) * 0.01 * ds.num(QStringLiteral("width")) * 0.01 *
-                 ds.num(QStringLiteral("height")) * 0.01 * ds.num(QStringLiteral("packnum"));
-        r.unitprice1 = r.unitprice2 = ds.num(QStringLiteral("unitprice"));
+        r.item = num(i, item);
+        r.quantity = num(i, quantity);
+        r.gsitem = str(i, gsitem);
+        r.description = str(i, description);
+        r.descriptionC = str(i, descriptionC);
+        r.commodity = str(i, commodity);
+        r.commodityC = str(i, commodityC);
+        r.meas = num(i, length) * 0.01 * num(i, width) * 0.01 * num(i, height) * 0.01 * num(i, packnum);
+        r.unitprice1 = r.unitprice2 = num(i, unitprice);
         r.row = i;
         rows.append(r);
     }
-    if (keep >= 0)
-        ds.moveTo(keep);
     std::stable_sort(rows.begin(), rows.end(), [](const CheckRow &a, const CheckRow &b) { return a.item < b.item; });
     return rows;
 }
