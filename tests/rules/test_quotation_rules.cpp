@@ -77,26 +77,42 @@ void TestQuotationRules::lineAndHeader()
     QCOMPARE(head.num("yjusdrate"), 6.9);
 }
 
+namespace {
+
+// Quotation Q1's header and the lines table, with the header fields the line rules read.
+bool makeQuotationTables(const kv::Db &db)
+{
+    return db.exec("create table price (pricelist_id text primary key, category text, rate double,"
+                   " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
+                   " irate double, crate double, prcsize integer)")
+        && db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
+                   " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)")
+        && db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)");
+}
+
+// Q1's header and its lines (batch writes) following it.
+void followQuotation(kv::Dataset &head, kv::Dataset &lines)
+{
+    head.setSql("select * from price where pricelist_id='Q1'");
+    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id order by id");
+    lines.setUpdateTable("pricelst", {"id"});
+    lines.setBatch(true);
+    lines.setMaster(&head, {"pricelist_id"});
+}
+
+} // namespace
+
 // The quotation's line sums computed from each row in place: the sums of what the rows'
 // calculated fields hold, also with an edit pending in a line.
 void TestQuotationRules::lineSumsInPlace()
 {
     kv::Db db = kvtest::sqliteDb();
     kv::DbError err;
-    QVERIFY(db.exec("create table price (pricelist_id text primary key, category text, rate double,"
-                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
-                    " irate double, crate double, prcsize integer)", {}, &err));
-    QVERIFY(db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
-                    " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)", {}, &err));
-    QVERIFY(db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)", {}, &err));
+    QVERIFY(makeQuotationTables(db));
     QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate) values"
                     " ('Q1','A',10,50,11.7,13), ('Q1','B',20,70,5.85,9), ('Q1','C',5,30,null,null)", {}, &err));
     kv::Dataset head(db), lines(db);
-    head.setSql("select * from price where pricelist_id='Q1'");
-    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id");
-    lines.setUpdateTable("pricelst", {"id"});
-    lines.setBatch(true);
-    lines.setMaster(&head, {"pricelist_id"});
+    followQuotation(head, lines);
     RuleContext ctx;
     ctx.setting = [](const QString &field) { return field == "addtax" ? QVariant(17) : QVariant(); };
     installQuotationLineRules(lines, ctx);
@@ -138,22 +154,13 @@ void TestQuotationRules::keptSumsFollowEdits()
 {
     kv::Db db = kvtest::sqliteDb();
     kv::DbError err;
-    QVERIFY(db.exec("create table price (pricelist_id text primary key, category text, rate double,"
-                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
-                    " irate double, crate double, prcsize integer)", {}, &err));
-    QVERIFY(db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
-                    " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)", {}, &err));
-    QVERIFY(db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)", {}, &err));
+    QVERIFY(makeQuotationTables(db));
     for (int i = 0; i < 300; ++i)
         QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate) values ('Q1',:g,:m,:a,:p,:t)",
                         {{"g", QStringLiteral("G%1").arg(i)}, {"m", 7 + i % 13}, {"a", 0.1 * (i + 1) + 0.07},
                          {"p", 1.13 * (i % 17) + 0.01}, {"t", i % 3 ? 13 : 9}}, &err));
     kv::Dataset head(db), lines(db);
-    head.setSql("select * from price where pricelist_id='Q1'");
-    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id order by id");
-    lines.setUpdateTable("pricelst", {"id"});
-    lines.setBatch(true);
-    lines.setMaster(&head, {"pricelist_id"});
+    followQuotation(head, lines);
     auto vat = std::make_shared<double>(17);
     RuleContext ctx;
     ctx.setting = [vat](const QString &field) { return field == "addtax" ? QVariant(*vat) : QVariant(); };
