@@ -3,7 +3,8 @@
 // and thumbnail; on the quotation of 1,000 lines five real photos of 600 × 400). For each of the three: opening the editor to a usable window (header,
 // lines and pictures loaded, the first activation done), repricing every line by a
 // percentage (one transaction), editing one field of every line (the lines posted one by
-// one, as code moving over them posts them), saving, and stepping the line window through
+// one, as code moving over them posts them), saving, saving again after one line's price
+// changed, and stepping the line window through
 // every line. Every step prints its floor beside
 // it: the statements it ran, run again through the database's own library with each text
 // prepared once, on a twin of the database that follows it step by step.
@@ -178,6 +179,15 @@ int main(int argc, char **argv)
             bool saved = false;
             took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
             printStep(saved ? "save (header, pictures, follow-ups, figures)" : "save FAILED", took, floor, statements);
+
+            // One line of many changed, then saved: its figures computed again, not every line's.
+            lineSet->moveTo(lineSet->recordCount() / 2);
+            lineSet->setValue(QStringLiteral("unitprice"), 3.25 + run);
+            if (!lineSet->post())
+                fprintf(stderr, "post FAILED: %s\n", qPrintable(lineSet->lastError().cause));
+            QApplication::processEvents();
+            took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
+            printStep(saved ? "save after one line's price changed" : "save FAILED", took, floor, statements);
 
             // The line window stepped from the first line to the last, each line's picture
             // row read and shown.

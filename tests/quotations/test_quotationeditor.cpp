@@ -7,6 +7,8 @@
 #include "data/session.h"
 #include "data/numbering.h"
 #include "data/rules/utils.h"
+#include "data/rules/contractrules.h"
+#include "data/rules/numeric.h"
 #include "data/engine/schema.h"
 #include "data/database.h"
 #include "forms/form.h"
@@ -946,6 +948,58 @@ private slots:
         QVERIFY(lines->moveTo(1));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
+        closeQuietly(ed);
+    }
+
+    // A save after one line of many changed (a price typed, another line's purchase price and
+    // rate, a line added) writes the figures that a sum over every line gives: the header's
+    // amount is the lines' amounts as the database adds them, and the expected purchase amount
+    // and refund are those of every line computed afresh.
+    void saveAfterOneLineKeepsFigures_data() { kvtest::addDbKinds(); }
+    void saveAfterOneLineKeepsFigures()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("Q'SUM");
+        QList<Line> many;
+        for (int i = 1; i <= 60; ++i)
+            many.append({double(i), "G1", 0.13 * i + 0.07, double(3 + i % 7)});
+        QVERIFY(addQuotation(db, no, many));
+        QVERIFY(exec(db, QStringLiteral("update pricelst set gcprice=1.17*item, taxrate=13 where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
+        kvtest::MessageBoxes boxes;
+        TfrmPriceEdit *ed = openQuote(no);
+        QVERIFY(ed);
+        Dataset *lines = ed->lineGrid()->dataset();
+        Dataset *price = dtmdlBusiness->dataset(QStringLiteral("adodtstPrice"));
+        auto stored = [&db, &no](const QString &sql) {
+            auto q = db.exec(sql, {{QStringLiteral("n"), no}});
+            return q && q->next() ? q->value(0).toDouble() : -1.0;
+        };
+        auto checkSaved = [&] {
+            QVERIFY(ed->save());
+            const rules::QuotationLineSums whole = rules::quotationLineSums(*lines, dtmdlBusiness->ruleContext());
+            QCOMPARE(stored(QStringLiteral("select amount from price where pricelist_id=:n")),
+                     double(num::roundHalfEven(stored(QStringLiteral("select sum(amount) from pricelst where pricelist_id=:n")), 4)));
+            QCOMPARE(stored(QStringLiteral("select yjamt from price where pricelist_id=:n")), double(num::roundHalfEven(whole.yjghamt, 4)));
+            QCOMPARE(price->num(QStringLiteral("yjamt")), double(num::roundHalfEven(whole.yjghamt, 4)));
+            QVERIFY(whole.yjghamt > 0);
+        };
+        checkSaved();
+        QVERIFY(lines->moveTo(41));
+        lines->setValue(QStringLiteral("unitprice"), 9.99);
+        QVERIFY(lines->post());
+        checkSaved();
+        QVERIFY(lines->moveTo(12));
+        lines->setValue(QStringLiteral("gcprice"), 33.3);
+        lines->setValue(QStringLiteral("taxrate"), 9);
+        QVERIFY(lines->post());
+        checkSaved();
+        ed->addLine();
+        lines->setValue(QStringLiteral("unitprice"), 1.01);
+        lines->setValue(QStringLiteral("MOD"), 7);
+        lines->setValue(QStringLiteral("gcprice"), 2.2);
+        QVERIFY(lines->post());
+        checkSaved();
         closeQuietly(ed);
     }
 

@@ -16,6 +16,7 @@ class TestQuotationRules : public QObject {
 private slots:
     void lineAndHeader();
     void lineSumsInPlace();
+    void keptSumsFollowEdits();
 };
 
 void TestQuotationRules::lineAndHeader()
@@ -76,26 +77,42 @@ void TestQuotationRules::lineAndHeader()
     QCOMPARE(head.num("yjusdrate"), 6.9);
 }
 
+namespace {
+
+// Quotation Q1's header and the lines table, with the header fields the line rules read.
+bool makeQuotationTables(const kv::Db &db)
+{
+    return db.exec("create table price (pricelist_id text primary key, category text, rate double,"
+                   " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
+                   " irate double, crate double, prcsize integer)")
+        && db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
+                   " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)")
+        && db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)");
+}
+
+// Q1's header and its lines (batch writes) following it.
+void followQuotation(kv::Dataset &head, kv::Dataset &lines)
+{
+    head.setSql("select * from price where pricelist_id='Q1'");
+    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id order by id");
+    lines.setUpdateTable("pricelst", {"id"});
+    lines.setBatch(true);
+    lines.setMaster(&head, {"pricelist_id"});
+}
+
+} // namespace
+
 // The quotation's line sums computed from each row in place: the sums of what the rows'
 // calculated fields hold, also with an edit pending in a line.
 void TestQuotationRules::lineSumsInPlace()
 {
     kv::Db db = kvtest::sqliteDb();
     kv::DbError err;
-    QVERIFY(db.exec("create table price (pricelist_id text primary key, category text, rate double,"
-                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
-                    " irate double, crate double, prcsize integer)", {}, &err));
-    QVERIFY(db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
-                    " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)", {}, &err));
-    QVERIFY(db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)", {}, &err));
+    QVERIFY(makeQuotationTables(db));
     QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate) values"
                     " ('Q1','A',10,50,11.7,13), ('Q1','B',20,70,5.85,9), ('Q1','C',5,30,null,null)", {}, &err));
     kv::Dataset head(db), lines(db);
-    head.setSql("select * from price where pricelist_id='Q1'");
-    lines.setSql("select * from pricelst where pricelist_id=:pricelist_id");
-    lines.setUpdateTable("pricelst", {"id"});
-    lines.setBatch(true);
-    lines.setMaster(&head, {"pricelist_id"});
+    followQuotation(head, lines);
     RuleContext ctx;
     ctx.setting = [](const QString &field) { return field == "addtax" ? QVariant(17) : QVariant(); };
     installQuotationLineRules(lines, ctx);
@@ -127,6 +144,79 @@ void TestQuotationRules::lineSumsInPlace()
     std::tie(y, t) = fieldSums();
     QCOMPARE(double(s.yjghamt), y);
     QCOMPARE(double(s.tax), t);
+}
+
+// The sums kept line by line match a sum over every line to the last digit after each kind of
+// change: one line of many edited, lines added and removed, edits while the controls are off,
+// another VAT rate, the rows read again. The prices have digits that do not add exactly in
+// binary, so a sum made in another order or from stale lines would differ.
+void TestQuotationRules::keptSumsFollowEdits()
+{
+    kv::Db db = kvtest::sqliteDb();
+    kv::DbError err;
+    QVERIFY(makeQuotationTables(db));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate) values ('Q1',:g,:m,:a,:p,:t)",
+                        {{"g", QStringLiteral("G%1").arg(i)}, {"m", 7 + i % 13}, {"a", 0.1 * (i + 1) + 0.07},
+                         {"p", 1.13 * (i % 17) + 0.01}, {"t", i % 3 ? 13 : 9}}, &err));
+    kv::Dataset head(db), lines(db);
+    followQuotation(head, lines);
+    auto vat = std::make_shared<double>(17);
+    RuleContext ctx;
+    ctx.setting = [vat](const QString &field) { return field == "addtax" ? QVariant(*vat) : QVariant(); };
+    installQuotationLineRules(lines, ctx);
+    QVERIFY(head.open() && lines.open());
+    QuotationLineSummary summary(lines, ctx);
+    auto same = [&] {
+        const QuotationLineSums kept = summary.sums(), whole = quotationLineSums(lines, ctx);
+        return kept.amount == whole.amount && kept.yjghamt == whole.yjghamt && kept.tax == whole.tax && whole.yjghamt != 0;
+    };
+    QVERIFY(same());
+    // One line of many.
+    QVERIFY(lines.moveTo(150));
+    lines.setValue("gcprice", 3.33);
+    lines.setValue("amount", 12.34);
+    QVERIFY(same());
+    QVERIFY(lines.moveTo(7));
+    lines.setValue("MOD", 1001);
+    QVERIFY(same());
+    // A line added in the middle and one at the end, then one removed.
+    QVERIFY(lines.moveTo(20));
+    lines.insert();
+    lines.setValue("gcprice", 0.7);
+    lines.setValue("MOD", 3);
+    lines.setValue("taxrate", 13);
+    lines.setValue("amount", 0.3);
+    QVERIFY(same());
+    lines.append();
+    lines.setValue("gcprice", 1.1);
+    lines.setValue("MOD", 11);
+    QVERIFY(same());
+    QVERIFY(lines.moveTo(3));
+    QVERIFY(lines.remove());
+    QVERIFY(same());
+    // Edits while the controls are off, seen before and after they are on again.
+    {
+        kv::Dataset::ControlsDisabled quiet(lines);
+        for (int r = 0; r < 40; ++r) {
+            QVERIFY(lines.moveTo(r * 5));
+            lines.setValue("taxrate", 5 + r % 4);
+        }
+        QVERIFY(same());
+    }
+    QVERIFY(same());
+    // Another VAT rate changes every line's refund.
+    *vat = 13;
+    QVERIFY(same());
+    // An edit undone.
+    QVERIFY(lines.moveTo(60));
+    lines.setValue("gcprice", 99.99);
+    lines.cancel();
+    QVERIFY(same());
+    // The rows written and read again.
+    QVERIFY(lines.updateBatch());
+    QVERIFY(lines.requery());
+    QVERIFY(same());
 }
 
 QTEST_GUILESS_MAIN(TestQuotationRules)

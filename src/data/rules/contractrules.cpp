@@ -278,34 +278,138 @@ Real ContractLineSummary::exportAmount()
     return exportAmount_->value;
 }
 
+namespace {
+
+// What one line adds to its quotation's sums: the amount as the row holds it; with the lines'
+// rules on, the purchase figures computed from its values in place as the line rule computes
+// them, else read from its calculated fields.
+class QuotationLineShare {
+public:
+    QuotationLineShare(const Dataset &lines, const RuleContext &ctx)
+        : lines_(lines), numbers_(lines, quotationPurchaseFields()), rules_(lines.rulesEnabled()), vat_(vat(ctx)),
+          amount_(lines.fieldIndex(QStringLiteral("amount"))), yjghamt_(lines.fieldIndex(QStringLiteral("yjghamt"))),
+          tax_(lines.fieldIndex(QStringLiteral("tax")))
+    {
+    }
+    QuotationLineSums at(int row) const
+    {
+        QuotationLineSums s;
+        s.amount = stored(amount_, row);
+        if (!rules_) {
+            s.yjghamt = stored(yjghamt_, row);
+            s.tax = stored(tax_, row);
+            return s;
+        }
+        if (yjghamt_ < 0 && tax_ < 0)
+            return s;
+        const QuotationPurchaseFigures f = quotationPurchaseFigures(numbers_.at(row, QGcprice), numbers_.at(row, QMod), numbers_.at(row, QTaxrate), vat_);
+        if (yjghamt_ >= 0)
+            s.yjghamt = asStored(f.yjghamt);
+        if (tax_ >= 0)
+            s.tax = asStored(f.tax);
+        return s;
+    }
+
+private:
+    Real stored(int field, int row) const { return field < 0 ? Real(0) : Real(lines_.valueAt(row, field).toDouble()); }
+
+    const Dataset &lines_;
+    const LineNumbers numbers_;
+    const bool rules_;
+    const Real vat_;
+    const int amount_, yjghamt_, tax_;
+};
+
+} // namespace
+
 QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx)
 {
     QuotationLineSums s;
     if (!lines.isOpen())
         return s;
-    const int amount = lines.fieldIndex(QStringLiteral("amount")), yjghamt = lines.fieldIndex(QStringLiteral("yjghamt")),
-              tax = lines.fieldIndex(QStringLiteral("tax"));
-    auto add = [&lines](int field, int row) { return field < 0 ? Real(0) : Real(lines.valueAt(row, field).toDouble()); };
+    const QuotationLineShare figures(lines, ctx);
     const int n = lines.recordCount();
-    if (!lines.rulesEnabled()) {
-        for (int r = 0; r < n; ++r) {
-            s.amount += add(amount, r);
-            s.yjghamt += add(yjghamt, r);
-            s.tax += add(tax, r);
-        }
-        return s;
-    }
-    const Real vatPercent = vat(ctx);
-    const LineNumbers numbers(lines, quotationPurchaseFields());
     for (int r = 0; r < n; ++r) {
-        s.amount += add(amount, r);
-        if (yjghamt < 0 && tax < 0)
-            continue;
-        const QuotationPurchaseFigures f = quotationPurchaseFigures(numbers.at(r, QGcprice), numbers.at(r, QMod), numbers.at(r, QTaxrate), vatPercent);
-        if (yjghamt >= 0)
-            s.yjghamt += asStored(f.yjghamt);
-        if (tax >= 0)
-            s.tax += asStored(f.tax);
+        const QuotationLineSums line = figures.at(r);
+        s.amount += line.amount;
+        s.yjghamt += line.yjghamt;
+        s.tax += line.tax;
+    }
+    return s;
+}
+
+QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleContext &ctx) : lines_(&lines), ctx_(ctx)
+{
+    // Every change the lines tell marks the rows it touched; anything wider marks them all.
+    auto all = [this] { everyLine_ = true; };
+    connect(&lines, &Dataset::opened, this, all);
+    connect(&lines, &Dataset::closed, this, all);
+    connect(&lines, &Dataset::rowsReset, this, all);
+    connect(&lines, &Dataset::rowChanged, this, [this](int row) { mark(row, row); });
+    connect(&lines, &Dataset::rowsChanged, this, [this](int first, int last) { mark(first, last); });
+    connect(&lines, &Dataset::rowsFetched, this, [this](int first, int last) {
+        if (everyLine_ || first != int(figures_.size())) {
+            everyLine_ = true;
+            return;
+        }
+        figures_.resize(size_t(last) + 1);
+        changed_.resize(size_t(last) + 1, true);
+    });
+    connect(&lines, &Dataset::rowInserted, this, [this](int row) {
+        if (everyLine_ || row < 0 || row > int(figures_.size()))
+            everyLine_ = true;
+        else {
+            figures_.insert(figures_.begin() + row, QuotationLineSums{});
+            changed_.insert(changed_.begin() + row, true);
+        }
+    });
+    connect(&lines, &Dataset::rowRemoved, this, [this](int row) {
+        if (everyLine_ || row < 0 || row >= int(figures_.size()))
+            everyLine_ = true;
+        else {
+            figures_.erase(figures_.begin() + row);
+            changed_.erase(changed_.begin() + row);
+        }
+    });
+}
+
+void QuotationLineSummary::mark(int first, int last)
+{
+    if (everyLine_ || first < 0 || last >= int(figures_.size())) {
+        everyLine_ = true;
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        changed_[size_t(r)] = true;
+}
+
+QuotationLineSums QuotationLineSummary::sums()
+{
+    QuotationLineSums s;
+    if (!lines_ || !lines_->isOpen())
+        return s;
+    const int n = lines_->recordCount(); // reads on: the rows read are told (rowsFetched)
+    const Real vatNow = vat(ctx_);
+    const bool rulesNow = lines_->rulesEnabled();
+    // While the controls are off, the lines tell nothing: every line is computed.
+    if (everyLine_ || lines_->controlsDisabled() || vatNow != vat_ || rulesNow != rules_ || n != int(figures_.size())) {
+        figures_.assign(size_t(n), QuotationLineSums{});
+        changed_.assign(size_t(n), true);
+    }
+    everyLine_ = false;
+    vat_ = vatNow;
+    rules_ = rulesNow;
+    const QuotationLineShare figures(*lines_, ctx_);
+    for (int r = 0; r < n; ++r) {
+        if (changed_[size_t(r)]) {
+            figures_[size_t(r)] = figures.at(r);
+            changed_[size_t(r)] = false;
+        }
+        // Added in the lines' order, as a sum over every line adds them.
+        const QuotationLineSums &line = figures_[size_t(r)];
+        s.amount += line.amount;
+        s.yjghamt += line.yjghamt;
+        s.tax += line.tax;
     }
     return s;
 }

@@ -8,7 +8,11 @@
 #include "data/rules/quotation.h"
 #include "data/rules/rulecontext.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <optional>
+#include <vector>
 
 namespace kv::rules {
 
@@ -86,6 +90,26 @@ struct QuotationLineSums {
     Real amount = 0, yjghamt = 0, tax = 0;
 };
 QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx);
+// The same sums kept line by line between calls: a line is computed again only when the lines
+// told a change of its row (a value, the row added); rows read again, lines added or removed
+// out of order, edits made while the controls were off, another VAT rate or the rules turned
+// on or off compute every line again. The lines' figures are added in order, so the sums are
+// those of quotationLineSums to the last digit.
+class QuotationLineSummary : public QObject {
+public:
+    QuotationLineSummary(const Dataset &lines, const RuleContext &ctx);
+    QuotationLineSums sums();
+
+private:
+    void mark(int first, int last);
+    QPointer<const Dataset> lines_;
+    RuleContext ctx_;
+    std::vector<QuotationLineSums> figures_; // each line's figures, in the lines' order
+    std::vector<bool> changed_;
+    bool everyLine_ = true;
+    Real vat_ = 0;
+    bool rules_ = false;
+};
 // CalculateCost on the header's current row (contractCostFigures): sets each stored figure
 // where it differs from what the row holds, so an unchanged contract stays unchanged.
 // Nothing is written to the database.

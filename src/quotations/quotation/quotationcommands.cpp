@@ -301,7 +301,7 @@ void TfrmPriceEdit::refreshFromCatalogue()
         CalculateCost();
 }
 
-LineSums TfrmPriceEdit::sums() const { return lineSums(*lines_, lineRules_); }
+LineSums TfrmPriceEdit::sums() const { return lineSums(*lineSums_); }
 
 void TfrmPriceEdit::CalculateCost()
 {

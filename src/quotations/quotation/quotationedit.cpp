@@ -1,5 +1,7 @@
 #include "quotations/quotation/quotationedit.h"
 
+#include "data/rules/contractrules.h"
+
 #include "data/databusiness.h"
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
@@ -106,6 +108,8 @@ TfrmPriceEdit::TfrmPriceEdit(QWidget *parent, const KindSpec &kind, Dataset *lis
     lines_ = moduleDataset("adodtstPricelst");
     if (dtmdlBusiness)
         lineRules_ = dtmdlBusiness->ruleContext();
+    lineSums_ = new rules::QuotationLineSummary(*lines_, lineRules_);
+    lineSums_->setParent(this);
     photos_ = moduleDataset("adodtstPricePhoto");
     // The follow-up rows are the window's own, keyed to the quotation it shows.
     notes_ = makeFollowUpRows(price_->db(), this, [this] { return followUpOwner(); });

@@ -177,6 +177,8 @@ private:
     Dataset *lines_ = nullptr;
     // The rule context of the lines' rules (the VAT rate of their figures).
     rules::RuleContext lineRules_;
+    // The lines' sums kept line by line: a save or a command computes only the lines changed.
+    rules::QuotationLineSummary *lineSums_ = nullptr;
     Dataset *photos_ = nullptr;
     Dataset *notes_ = nullptr;
     // The window's own queries, never shared with other windows.

@@ -55,15 +55,20 @@ std::optional<QString> commandRefusal(const KindSpec &kind, Command command, con
 
 // ---- cost forecast ------------------------------------------------------------------------------
 
-LineSums lineSums(const Dataset &lines, const rules::RuleContext &ctx)
+namespace {
+LineSums asLineSums(const rules::QuotationLineSums &r)
 {
-    const rules::QuotationLineSums r = rules::quotationLineSums(lines, ctx);
     LineSums s;
     s.amount = toDouble(r.amount);
     s.yjghamt = toDouble(r.yjghamt);
     s.tax = toDouble(r.tax);
     return s;
 }
+} // namespace
+
+LineSums lineSums(const Dataset &lines, const rules::RuleContext &ctx) { return asLineSums(rules::quotationLineSums(lines, ctx)); }
+
+LineSums lineSums(rules::QuotationLineSummary &summary) { return asLineSums(summary.sums()); }
 
 CostFigures calculateCost(const LineSums &sums, rules::QuotationEstimateInput header)
 {

@@ -26,6 +26,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace kv::rules {
+class QuotationLineSummary;
+}
+
 namespace kv {
 class Dataset;
 class Db;
@@ -51,6 +55,8 @@ struct LineSums {
     double tax = 0;     // expected tax refund (calculated per line)
 };
 LineSums lineSums(const Dataset &lines, const rules::RuleContext &ctx);
+// The same sums from a summary that keeps them line by line.
+LineSums lineSums(rules::QuotationLineSummary &summary);
 
 // CalculateCost on plain values: the header's amount, expected purchase amount and refund
 // are the line sums to four decimals; the cost per US dollar follows from the header's
