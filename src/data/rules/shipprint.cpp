@@ -5,6 +5,7 @@
 #include "data/rules/words.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -67,16 +68,43 @@ struct KeyColumn {
     bool trim = false;
 };
 
-QString keyPart(const QVariant &v, const KeyColumn &k)
+// The key of a group: each key column's text as compared (shared with the row's value where
+// trimming and case leave it alone), which of them are null, and the integral line number.
+struct GroupKey {
+    QVarLengthArray<QString, 4> parts;
+    quint32 nulls = 0;
+    double whole = 0;
+    bool operator==(const GroupKey &o) const { return nulls == o.nulls && whole == o.whole && parts == o.parts; }
+};
+size_t qHash(const GroupKey &k, size_t seed = 0)
 {
-    if (isNull(v))
-        return QStringLiteral("\x01");
-    QString s = v.toString();
-    if (k.trim)
-        s = s.trimmed();
-    if (k.code)
-        s = s.toUpper();
-    return QStringLiteral("\x02") + s;
+    seed = qHashMulti(seed, k.nulls, k.whole);
+    for (const QString &p : k.parts)
+        seed = qHashMulti(seed, p);
+    return seed;
+}
+
+GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool byWholeLine, int itemCol)
+{
+    GroupKey key;
+    for (int i = 0; i < keys.size(); ++i) {
+        const KeyColumn &k = keys.at(i);
+        const QVariant &v = k.index < 0 || k.index >= row.size() ? QVariant() : row.at(k.index);
+        if (isNull(v)) {
+            key.nulls |= 1u << i;
+            key.parts.append(QString());
+            continue;
+        }
+        QString s = v.toString();
+        if (k.trim)
+            s = s.trimmed();
+        if (k.code)
+            s = s.toUpper();
+        key.parts.append(std::move(s));
+    }
+    if (byWholeLine)
+        key.whole = std::floor(itemCol < 0 ? 0.0 : row.value(itemCol).toDouble()) + 0.0; // -0 as 0
+    return key;
 }
 
 } // namespace
@@ -323,20 +351,15 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             c.index = lines.field(name);
             keys << c;
         }
-        QHash<QString, int> groupOf;
+        QHash<GroupKey, int> groupOf;
+        groupOf.reserve(lines.rows.size());
         for (int r = 0; r < lines.rows.size(); ++r) {
-            const QVariantList &row = lines.rows.at(r);
-            QString key;
-            for (const KeyColumn &k : keys)
-                key += keyPart(k.index < 0 ? QVariant() : row.value(k.index), k);
-            if (grouping.byWholeLine)
-                key += QStringLiteral("\x03") + QString::number(std::floor(itemOf(row)), 'f', 0);
-            auto it = groupOf.constFind(key);
-            if (it == groupOf.cend()) {
-                groupOf.insert(key, int(groups.size()));
-                groups.append(QList<int>{r});
-            } else {
+            GroupKey key = groupKey(lines.rows.at(r), keys, grouping.byWholeLine, itemCol);
+            if (const auto it = groupOf.constFind(key); it != groupOf.cend()) {
                 groups[*it].append(r);
+            } else {
+                groupOf.insert(std::move(key), int(groups.size()));
+                groups.append(QList<int>{r});
             }
         }
     }
@@ -357,10 +380,16 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     QList<QVariantList> rows;
     rows.reserve(groups.size());
     for (const QList<int> &members : groups) {
-        QVariantList row(width + 1);
+        QVariantList row;
+        row.reserve(width + 1 + kRoomForAddedColumns);
+        row.resize(width + 1);
         const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
         if (members.size() == 1 && !lineTexts) {
-            row = lines.rows.at(members.first());
+            // The line as it is, copied once with room for the columns a print adds.
+            const QVariantList &line = lines.rows.at(members.first());
+            row.clear();
+            row.reserve(width + 1 + kRoomForAddedColumns);
+            row.append(line);
             row.resize(width);
             for (int f = 0; f < width; ++f)
                 if (trimColumn.at(f) && !isNull(row.at(f)))
