@@ -33,6 +33,19 @@ bool isNumber(const QVariant &v)
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+// A value of a row by reference (an invalid value past its end), not copied.
+const QVariant &cell(const QVariantList &row, int f)
+{
+    static const QVariant none;
+    return f >= 0 && f < row.size() ? row.at(f) : none;
+}
+
+// The text of a value, shared with it when it holds one.
+QString textOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+}
+
 // The larger of two values for a group's text: numbers by value, texts by their characters.
 int compareForMax(const QVariant &a, const QVariant &b)
 {
@@ -42,7 +55,7 @@ int compareForMax(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+    return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive);
 }
 
 // Sort order of a list: empty first, numbers by value, texts without regard to case, then
@@ -53,7 +66,7 @@ int compareForOrder(const QVariant &a, const QVariant &b)
         return isNull(a) == isNull(b) ? 0 : (isNull(a) ? -1 : 1);
     if (isNumber(a) && isNumber(b))
         return compareForMax(a, b);
-    const QString x = a.toString(), y = b.toString();
+    const QString x = textOf(a), y = textOf(b);
     const int c = QString::compare(x, y, Qt::CaseInsensitive);
     return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
 }
@@ -89,13 +102,13 @@ GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool by
     GroupKey key;
     for (int i = 0; i < keys.size(); ++i) {
         const KeyColumn &k = keys.at(i);
-        const QVariant &v = k.index < 0 || k.index >= row.size() ? QVariant() : row.at(k.index);
+        const QVariant &v = cell(row, k.index);
         if (isNull(v)) {
             key.nulls |= 1u << i;
             key.parts.append(QString());
             continue;
         }
-        QString s = v.toString();
+        QString s = textOf(v);
         if (k.trim)
             s = s.trimmed();
         if (k.code)
@@ -103,7 +116,7 @@ GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool by
         key.parts.append(std::move(s));
     }
     if (byWholeLine)
-        key.whole = std::floor(itemCol < 0 ? 0.0 : row.value(itemCol).toDouble()) + 0.0; // -0 as 0
+        key.whole = std::floor(cell(row, itemCol).toDouble()) + 0.0; // -0 as 0
     return key;
 }
 
@@ -329,7 +342,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     const int itemCol = lines.field(QStringLiteral("item"));
     const int idCol = lines.field(QStringLiteral("id"));
     const int width = int(lines.fields.size());
-    auto itemOf = [itemCol](const QVariantList &r) { return itemCol < 0 ? 0.0 : r.value(itemCol).toDouble(); };
+    auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
 
     // The lines of each group, in the order they come.
     QList<QList<int>> groups;
@@ -377,6 +390,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     for (int f = 0; f < width; ++f)
         kinds[f] = isSummedColumn(lines.fields.at(f)) ? 1 : (isAveragedColumn(lines.fields.at(f)) ? 2 : 0);
 
+    static const QVariant emptyText = QString();
     QList<QVariantList> rows;
     rows.reserve(groups.size());
     for (const QList<int> &members : groups) {
@@ -414,7 +428,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 continue;
             }
             if (keyColumn.at(f)) {
-                const QVariant v = lines.rows.at(members.first()).value(f);
+                const QVariant &v = cell(lines.rows.at(members.first()), f);
                 row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
                 continue;
             }
@@ -422,7 +436,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 Real sum = 0;
                 int count = 0;
                 for (int r : members) {
-                    const QVariant v = lines.rows.at(r).value(f);
+                    const QVariant &v = cell(lines.rows.at(r), f);
                     if (isNull(v))
                         continue;
                     sum += Real(v.toDouble());
@@ -439,18 +453,17 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 for (int r : members) {
                     if (anyWhole && !isWhole(itemOf(lines.rows.at(r))))
                         continue;
-                    QVariant v = lines.rows.at(r).value(f);
-                    if (isNull(v))
-                        v = QString();
-                    if (!have || compareForMax(v, best) > 0)
-                        best = v;
+                    const QVariant &v = cell(lines.rows.at(r), f);
+                    const QVariant &text = isNull(v) ? emptyText : v;
+                    if (!have || compareForMax(text, best) > 0)
+                        best = text;
                     have = true;
                 }
                 row[f] = best;
             } else {
                 QVariant best;
                 for (int r : members) {
-                    const QVariant v = lines.rows.at(r).value(f);
+                    const QVariant &v = cell(lines.rows.at(r), f);
                     if (compareForMax(v, best) > 0)
                         best = v;
                 }
@@ -493,7 +506,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             } else {
                 QVariant best;
                 for (int r : groups.at(g)) {
-                    const QVariant v = lines.rows.at(r).value(s.index);
+                    const QVariant &v = cell(lines.rows.at(r), s.index);
                     if (isNull(v))
                         continue;
                     if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
@@ -506,8 +519,8 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         QVariant minId;
         if (idCol >= 0)
             for (int r : groups.at(g))
-                if (isNull(minId) || compareForMax(lines.rows.at(r).value(idCol), minId) < 0)
-                    minId = lines.rows.at(r).value(idCol);
+                if (isNull(minId) || compareForMax(cell(lines.rows.at(r), idCol), minId) < 0)
+                    minId = cell(lines.rows.at(r), idCol);
         values << minId;
         sortValues << values;
     }
