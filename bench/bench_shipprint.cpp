@@ -11,6 +11,7 @@
 //   bench_shipprint [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpdffloor.h"
 
 #include "data/session.h"
 #include "lists/printentry.h"
@@ -185,8 +186,11 @@ int main(int argc, char **argv)
         const double prepareMs = ms(t);
         t.restart();
         ok = ok && report::writePdf(pages, out.filePath(QString::fromLatin1(file) + QStringLiteral(".pdf")), &error);
+        const double pdfMs = ms(t);
         printf("%-12s data %.1f ms, %d pages prepared in %.1f ms, PDF written in %.1f ms%s\n", file, dataMs, pages.pageCount(),
-               prepareMs, ms(t), ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+               prepareMs, pdfMs, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        const double floor = bench::pdfFloorMs(pages, out.filePath(QString::fromLatin1(file) + QStringLiteral("-floor.pdf")));
+        bench::printOutput("prepared and written to PDF", prepareMs + pdfMs, floor);
     }
     return 0;
 }

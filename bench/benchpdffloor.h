@@ -1,0 +1,84 @@
+#pragma once
+// The library floor of a PDF output: QPdfWriter alone drawing the items of the prepared
+// pages (texts in their rectangles with their fonts and alignment, lines, frames, filled
+// backgrounds, pictures) at the resolution the program writes at, with nothing of the report
+// engine in between. An output benchmark prints it beside the program's time:
+//
+//   report::PreparedReport pages = …;
+//   const double took = …writePdf(pages, file)…;
+//   const double floor = bench::pdfFloorMs(pages, dir.filePath("floor.pdf"));
+//   bench::printOutput("PDF", took, floor);
+#include "platform/report/reportpages.h"
+
+#include <QElapsedTimer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextOption>
+#include <cstdio>
+
+namespace bench {
+
+// QPdfWriter drawing the items of every page into `path`; the milliseconds it took.
+inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &path)
+{
+    using kv::report::ItemKind;
+    QElapsedTimer t;
+    t.start();
+    QPdfWriter pdf(path);
+    pdf.setResolution(600);
+    pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    const double dots = pdf.resolution() / 25.4; // device dots per mm
+    auto rect = [dots](const QRectF &mm) {
+        return QRectF(mm.x() * dots, mm.y() * dots, mm.width() * dots, mm.height() * dots);
+    };
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        for (const kv::report::PageItem &it : r.pages[size_t(i)].items) {
+            const QRectF box = rect(it.rect);
+            if (it.background.isValid())
+                p.fillRect(box, it.background);
+            p.setPen(QPen(it.color, it.lineWidth * dots));
+            switch (it.kind) {
+            case ItemKind::Line:
+                p.drawLine(box.topLeft(), box.bottomRight());
+                break;
+            case ItemKind::Rect:
+                p.drawRect(box);
+                break;
+            case ItemKind::Picture:
+                if (!it.imageData.isEmpty())
+                    p.drawImage(box, it.image());
+                break;
+            default: {
+                QFont f(it.family);
+                f.setPointSizeF(it.fontSize);
+                f.setBold(it.bold);
+                f.setItalic(it.italic);
+                f.setUnderline(it.underline);
+                p.setFont(f);
+                QTextOption o(Qt::Alignment(it.align));
+                o.setWrapMode(it.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+                p.drawText(box, it.kind == ItemKind::RichText ? it.plainText() : it.text, o);
+                if (it.frame)
+                    p.drawRect(box);
+                break;
+            }
+            }
+        }
+    }
+    p.end();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// One output's line: what it took, its library floor and the ratio.
+inline void printOutput(const char *what, double took, double floor, const char *library = "QPdfWriter")
+{
+    printf("  %-44s %9.1f ms   floor (%s alone, the same items) %8.1f ms   %.2fx\n", what, took, library, floor,
+           floor > 0 ? took / floor : 0.0);
+}
+
+} // namespace bench
