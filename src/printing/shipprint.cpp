@@ -63,7 +63,12 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
 
 // The value of column `f` (from LineTable::field, -1 when absent) in a row.
-QVariant at(const LineTable &t, int row, int f) { return f < 0 ? QVariant() : t.rows.at(row).value(f); }
+const QVariant &at(const LineTable &t, int row, int f)
+{
+    static const QVariant none;
+    const QVariantList &r = t.rows.at(row);
+    return f >= 0 && f < r.size() ? r.at(f) : none;
+}
 
 // A stored date: a date or timestamp on the server, "yyyy-MM-dd HH:mm:ss" text in the file.
 QDate dateOf(const QVariant &v)

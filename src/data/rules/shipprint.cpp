@@ -71,6 +71,33 @@ int compareForOrder(const QVariant &a, const QVariant &b)
     return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
 }
 
+// A value of a list's order, typed once so that the sort compares without converting:
+// compares as compareForOrder does.
+struct SortValue {
+    enum Kind : quint8 { Null, Number, Text } kind = Null;
+    double number = 0;
+    QString text; // a number's text too, for a number against a text
+    SortValue() = default;
+    explicit SortValue(const QVariant &v)
+    {
+        if (isNull(v))
+            return;
+        kind = isNumber(v) ? Number : Text;
+        if (kind == Number)
+            number = v.toDouble();
+        text = textOf(v);
+    }
+};
+int compareSortValues(const SortValue &a, const SortValue &b)
+{
+    if (a.kind == SortValue::Null || b.kind == SortValue::Null)
+        return a.kind == b.kind ? 0 : (a.kind == SortValue::Null ? -1 : 1);
+    if (a.kind == SortValue::Number && b.kind == SortValue::Number)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    const int c = QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    return c != 0 ? c : QString::compare(a.text, b.text, Qt::CaseSensitive);
+}
+
 bool isWhole(double item) { return item == std::floor(item); }
 
 // A key column of a grouping: "code:gsitem" compares without regard to case, "trim:x" by the
@@ -494,15 +521,16 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             sorts << Sort{f, k.pick};
     }
     // The sort values of every group, computed once.
-    QList<QVariantList> sortValues;
+    QList<QList<SortValue>> sortValues;
     sortValues.reserve(groups.size());
     for (int g = 0; g < groups.size(); ++g) {
-        QVariantList values;
+        QList<SortValue> values;
+        values.reserve(sorts.size() + 2);
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                values << rows.at(g).at(width);
+                values << SortValue(rows.at(g).at(width));
             } else if (s.pick == OrderKey::Value || groups.at(g).size() == 1) {
-                values << (groups.at(g).size() == 1 ? lines.rows.at(groups.at(g).first()).value(s.index) : rows.at(g).at(s.index));
+                values << SortValue(groups.at(g).size() == 1 ? cell(lines.rows.at(groups.at(g).first()), s.index) : rows.at(g).at(s.index));
             } else {
                 QVariant best;
                 for (int r : groups.at(g)) {
@@ -512,24 +540,24 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                     if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
                         best = v;
                 }
-                values << best;
+                values << SortValue(best);
             }
         }
-        values << rows.at(g).at(itemCol < 0 ? width : itemCol);
+        values << SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
         QVariant minId;
         if (idCol >= 0)
             for (int r : groups.at(g))
                 if (isNull(minId) || compareForMax(cell(lines.rows.at(r), idCol), minId) < 0)
                     minId = cell(lines.rows.at(r), idCol);
-        values << minId;
+        values << SortValue(minId);
         sortValues << values;
     }
     QList<int> sequence(groups.size());
     std::iota(sequence.begin(), sequence.end(), 0);
     std::stable_sort(sequence.begin(), sequence.end(), [&sortValues](int a, int b) {
-        const QVariantList &x = sortValues.at(a), &y = sortValues.at(b);
+        const QList<SortValue> &x = sortValues.at(a), &y = sortValues.at(b);
         for (int i = 0; i < x.size(); ++i)
-            if (const int c = compareForOrder(x.at(i), y.at(i)); c != 0)
+            if (const int c = compareSortValues(x.at(i), y.at(i)); c != 0)
                 return c < 0;
         return false;
     });
