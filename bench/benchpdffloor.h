@@ -2,7 +2,9 @@
 // The library floor of a PDF output: QPdfWriter alone drawing the items of the prepared
 // pages (texts in their rectangles with their fonts and alignment, lines, frames, filled
 // backgrounds, pictures) at the resolution the program writes at, with nothing of the report
-// engine in between. An output benchmark prints it beside the program's time:
+// engine's drawing in between. Pictures that the pages name by reference are read and
+// decoded as the program's pass over the pages does (PicturePass), so the floor holds the
+// same pictures. An output benchmark prints it beside the program's time:
 //
 //   report::PreparedReport pages = …;
 //   const double took = …writePdf(pages, file)…;
@@ -30,6 +32,12 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
     pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&pdf);
+    kv::report::PicturePass pictures(r, [&r] {
+        QList<int> all;
+        for (int i = 0; i < r.pageCount(); ++i)
+            all << i;
+        return all;
+    }());
     const double dots = pdf.resolution() / 25.4; // device dots per mm
     auto rect = [dots](const QRectF &mm) {
         return QRectF(mm.x() * dots, mm.y() * dots, mm.width() * dots, mm.height() * dots);
@@ -37,7 +45,8 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
     for (int i = 0; i < r.pageCount(); ++i) {
         if (i > 0)
             pdf.newPage();
-        for (const kv::report::PageItem &it : r.pages[size_t(i)].items) {
+        const kv::report::Page page = pictures.next();
+        for (const kv::report::PageItem &it : page.items) {
             const QRectF box = rect(it.rect);
             if (it.background.isValid())
                 p.fillRect(box, it.background);
@@ -50,8 +59,8 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
                 p.drawRect(box);
                 break;
             case ItemKind::Picture:
-                if (!it.imageData.isEmpty())
-                    p.drawImage(box, it.image());
+                if (const QImage image = pictures.image(it); !image.isNull())
+                    p.drawImage(box, image);
                 break;
             default: {
                 QFont f(it.family);
