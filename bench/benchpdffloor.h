@@ -72,11 +72,14 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
                 QTextOption o(Qt::Alignment(it.align));
                 o.setWrapMode(it.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
                 p.drawText(box, it.kind == ItemKind::RichText ? it.plainText() : it.text, o);
-                if (it.frame)
-                    p.drawRect(box);
                 break;
             }
             }
+            // Frame sides as the item names them: left, top, right, bottom.
+            if (it.frame & 1) p.drawLine(box.topLeft(), box.bottomLeft());
+            if (it.frame & 2) p.drawLine(box.topLeft(), box.topRight());
+            if (it.frame & 4) p.drawLine(box.topRight(), box.bottomRight());
+            if (it.frame & 8) p.drawLine(box.bottomLeft(), box.bottomRight());
         }
     }
     p.end();
