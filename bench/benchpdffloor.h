@@ -1,6 +1,6 @@
 #pragma once
 // The library floor of a PDF output: QPdfWriter alone drawing the items of the prepared
-// pages (texts in their rectangles with their fonts and alignment, lines, frames, filled
+// pages (texts in their rectangles with the program's fonts and alignment, lines, frames, filled
 // backgrounds, pictures) at the resolution the program writes at, with nothing of the report
 // engine's drawing in between. Pictures that the pages name by reference are read and
 // decoded as the program's pass over the pages does (PicturePass), so the floor holds the
@@ -63,12 +63,8 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
                     p.drawImage(box, image);
                 break;
             default: {
-                QFont f(it.family);
-                f.setPointSizeF(it.fontSize);
-                f.setBold(it.bold);
-                f.setItalic(it.italic);
-                f.setUnderline(it.underline);
-                p.setFont(f);
+                // The fonts the program prints with (Latin before CJK, so that digits stay text).
+                p.setFont(kv::report::reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
                 QTextOption o(Qt::Alignment(it.align));
                 o.setWrapMode(it.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
                 p.drawText(box, it.kind == ItemKind::RichText ? it.plainText() : it.text, o);
