@@ -8,6 +8,7 @@
 //
 //   bench_contractprint [--pg] [contracts] [lines of the big contract]
 #include "benchdb.h"
+#include "benchpdffloor.h"
 #include "benchmodules.h"
 #include "benchstart.h"
 #include "benchpictures.h"
@@ -225,8 +226,11 @@ int main(int argc, char **argv)
         const double prepareMs = ms(t);
         t.restart();
         ok = ok && report::writePdf(pages, out.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")), &error);
+        const double pdfMs = ms(t);
         printf("  %d pages laid out in %.1f ms, PDF written in %.1f ms, peak memory %.1f MiB over the data%s\n", pages.pageCount(),
-               prepareMs, ms(t), bench::peakMemoryMiB() - before, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+               prepareMs, pdfMs, bench::peakMemoryMiB() - before, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        bench::printOutput("laid out and written to PDF", prepareMs + pdfMs,
+                           bench::pdfFloorMs(pages, out.filePath(QString::fromLatin1(name) + QStringLiteral("-floor.pdf"))));
     }
     printHub = nullptr;
     return 0;

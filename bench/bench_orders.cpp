@@ -11,6 +11,7 @@
 //
 //   bench_orders [--pg] [contracts] [lines of the big order] [warm opens]
 #include "benchdb.h"
+#include "benchpdffloor.h"
 #include "benchmodules.h"
 #include "benchstart.h"
 
@@ -272,9 +273,12 @@ int main(int argc, char **argv)
         const double layoutPeak = bench::peakMemoryMiB() - before;
         t.restart();
         ok = ok && report::writePdf(pages, out.filePath(QStringLiteral("order.pdf")), &error);
+        const double pdfMs = ms(t);
         printf("  %-50s %9.1f ms, PDF %.1f ms   peak memory %.1f MiB (layout %.1f MiB)%s\n",
-               qPrintable(QStringLiteral("layout (%1 pages)").arg(pages.pageCount())), layoutMs, ms(t), bench::peakMemoryMiB() - before,
+               qPrintable(QStringLiteral("layout (%1 pages)").arg(pages.pageCount())), layoutMs, pdfMs, bench::peakMemoryMiB() - before,
                layoutPeak, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        bench::printOutput("laid out and written to PDF", layoutMs + pdfMs,
+                           bench::pdfFloorMs(pages, out.filePath(QStringLiteral("order-floor.pdf"))));
     }
     links.clear();
 

@@ -4,6 +4,7 @@
 //
 //   bench_quotationprint [--pg] [quotations] [lines of the big quotation]
 #include "benchdb.h"
+#include "benchpdffloor.h"
 #include "benchmodules.h"
 #include "benchpictures.h"
 
@@ -127,9 +128,12 @@ int main(int argc, char **argv)
         const double layoutMs = ms(t);
         t.restart();
         const bool pdf = laid && report::writePdf(pages, dir.filePath(QStringLiteral("q%1.pdf").arg(layout)), &error);
+        const double pdfMs = ms(t);
         printf("\n%s on %d lines: report data %.1f ms, layout %.1f ms (%d pages), PDF %.1f ms%s\n",
                qPrintable(QFileInfo(choice.file).fileName()), hub.adoReportPricelst->recordCount(), dataMs, layoutMs,
-               int(pages.pages.size()), ms(t), pdf ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+               int(pages.pages.size()), pdfMs, pdf ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        bench::printOutput("laid out and written to PDF", layoutMs + pdfMs,
+                           bench::pdfFloorMs(pages, dir.filePath(QStringLiteral("q%1-floor.pdf").arg(layout))));
     }
     return 0;
 }

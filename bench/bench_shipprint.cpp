@@ -1,14 +1,17 @@
 // Shipping-document printing on generated data of realistic size: 200,000 documents of 5
 // lines (a million document lines) and one document of 3,000 lines with an assortment row per
 // line. Measures PrintCalculate (every report link of the document: one read of the lines,
-// the groupings in C++) for each invoice summary (`fphz`) and packing list (`zxdhz`) against
-// the floor of the same grouping as one SQL query read through the database's C library, the
-// same for each customs summary (`hzfs`), then the invoice, the detailed packing list and the
-// customs declaration prepared and written to PDF.
+// the groupings in C++) for each invoice summary (`fphz`), packing list (`zxdhz`) and customs
+// summary (`hzfs`) against its floor: the statements the step ran, run again through the
+// database's C library. Beside it, for comparison only, the same grouping as one SQL query
+// (not the step's own SQL: the step groups in C++, so that both databases give the same
+// rows). Then the invoice, the detailed packing list and the customs declaration prepared
+// and written to PDF.
 //
 //   bench_shipprint [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpdffloor.h"
 
 #include "data/session.h"
 #include "lists/printentry.h"
@@ -105,6 +108,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int documents = countArg(argc, argv, 1, 200000);
     const int lines = countArg(argc, argv, 2, 3000);
+    database.wantTwin();
     GeneratedDatabase generated;
     if (!generated.make([&](const QString &file) { fill(file, documents, lines); }))
         return 1;
@@ -139,20 +143,26 @@ int main(int argc, char **argv)
         {QStringLiteral("中文报关品名"), QStringLiteral("description_c")}};
     QElapsedTimer t;
     printing::ShipPrintData data;
+    printf("PrintCalculate: took, its floor (the step's own statements through the C library) and the ratio;\n"
+           "  then the same grouping as one SQL query (a comparison, not the step's SQL: the step groups in C++)\n");
     for (const char *field : {"fphz", "zxdhz", "hzfs"}) {
         for (const auto &[mode, keys] : QString::fromLatin1(field) == QStringLiteral("hzfs") ? customsModes : modes) {
             lists::PrintRequest m = r;
             m.settings.insert(QString::fromLatin1(field), mode);
             QString error;
-            t.restart();
-            const bool ok = printing::PrintCalculate(*db, m, &data, &error);
-            const double took = ms(t);
+            bool ok = false;
+            // A print prepares fresh data (the print hub makes it anew each time).
+            data = printing::ShipPrintData();
+            double floor = 0;
+            int statements = 0;
+            const double took = database.measure(*db, [&] { ok = printing::PrintCalculate(*db, m, &data, &error); }, &floor, &statements);
             int read = 0;
             const QString sql = keys.isEmpty() ? QStringLiteral("select * from details where invoice_id=:key order by gsitem, item")
                                                : floorSql(keys);
-            const double floor = database.floor(sql, key, -1, &read);
-            printf("PrintCalculate %-5s %-34s %8.1f ms   (floor: the grouping query, %d rows, %.1f ms)%s\n", field,
-                   qPrintable(mode), took, read, floor, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+            const double grouped = database.floor(sql, key, -1, &read);
+            printf("PrintCalculate %-5s %-34s %8.1f ms   floor %6.1f ms (%d statements) %5.2fx   grouping in SQL %d rows %.1f ms%s\n",
+                   field, qPrintable(mode), took, floor, statements, floor > 0 ? took / floor : 0.0, read, grouped,
+                   ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
         }
     }
 
@@ -176,8 +186,11 @@ int main(int argc, char **argv)
         const double prepareMs = ms(t);
         t.restart();
         ok = ok && report::writePdf(pages, out.filePath(QString::fromLatin1(file) + QStringLiteral(".pdf")), &error);
+        const double pdfMs = ms(t);
         printf("%-12s data %.1f ms, %d pages prepared in %.1f ms, PDF written in %.1f ms%s\n", file, dataMs, pages.pageCount(),
-               prepareMs, ms(t), ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+               prepareMs, pdfMs, ok ? "" : qPrintable(QStringLiteral(" FAILED: ") + error));
+        const double floor = bench::pdfFloorMs(pages, out.filePath(QString::fromLatin1(file) + QStringLiteral("-floor.pdf")));
+        bench::printOutput("prepared and written to PDF", prepareMs + pdfMs, floor);
     }
     return 0;
 }

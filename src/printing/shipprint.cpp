@@ -8,6 +8,7 @@
 #include "platform/report/reportengine.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
@@ -23,7 +24,7 @@ namespace {
 const QString kKey = QStringLiteral("key");
 // Room kept in each row read for the columns that the print adds to it (addColumn), so that
 // adding one does not copy every row.
-constexpr int kAddedColumns = 16;
+constexpr int kAddedColumns = rules::kRoomForAddedColumns;
 
 QString causeOf(const DbError &err)
 {
@@ -61,6 +62,14 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 
 num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
 
+// The value of column `f` (from LineTable::field, -1 when absent) in a row.
+const QVariant &at(const LineTable &t, int row, int f)
+{
+    static const QVariant none;
+    const QVariantList &r = t.rows.at(row);
+    return f >= 0 && f < r.size() ? r.at(f) : none;
+}
+
 // A stored date: a date or timestamp on the server, "yyyy-MM-dd HH:mm:ss" text in the file.
 QDate dateOf(const QVariant &v)
 {
@@ -71,38 +80,39 @@ QDate dateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-// The rows of `t` under new names: `aliases` (new name ← column, "trim:" for a trimmed text)
-// first, then every column of `t` whose name is not taken.
-LineTable renamed(const LineTable &t, const QList<QPair<QString, QString>> &aliases)
+// The columns of `t` under further names, in place: `aliases` (new name ← column, "trim:" for
+// a trimmed text); a name that `t` has already takes the aliased value.
+void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
 {
-    LineTable out;
-    QList<int> from;
+    QList<int> from, to;
     QList<bool> trim;
+    const int width = int(t.fields.size());
     for (const auto &[name, column] : aliases) {
-        out.fields << name;
         const bool tr = column.startsWith(QStringLiteral("trim:"));
         from << t.field(tr ? column.mid(5) : column);
         trim << tr;
-    }
-    for (int f = 0; f < t.fields.size(); ++f)
-        if (out.field(t.fields.at(f)) < 0) {
-            out.fields << t.fields.at(f);
-            from << f;
-            trim << false;
+        int f = t.field(name);
+        if (f < 0) {
+            t.fields << name;
+            f = int(t.fields.size()) - 1;
         }
-    out.rows.reserve(t.rows.size());
-    for (const QVariantList &r : t.rows) {
-        QVariantList row;
-        row.reserve(from.size() + kAddedColumns);
+        to << f;
+    }
+    const int added = int(t.fields.size()) - width;
+    QVarLengthArray<QVariant, 32> values(from.size());
+    for (QVariantList &r : t.rows) {
+        // Every alias from the row as it came, then written.
         for (int i = 0; i < from.size(); ++i) {
-            QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
-            if (trim.at(i) && !v.isNull())
-                v = v.toString().trimmed();
-            row << v;
+            values[i] = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
+            if (trim.at(i) && !values[i].isNull())
+                values[i] = values[i].toString().trimmed();
         }
-        out.rows << row;
+        if (added > 0)
+            r.resize(width + added);
+        for (int i = 0; i < from.size(); ++i)
+            if (from.at(i) != to.at(i) || trim.at(i))
+                r[to.at(i)] = std::move(values[i]);
     }
-    return out;
 }
 
 void addColumn(LineTable &t, const QString &name, const std::function<QVariant(int row)> &value)
@@ -148,40 +158,45 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
     out.fields << QStringLiteral("xh1") << QStringLiteral("invoice_id");
     for (int s = 1; s <= 12; ++s)
         out.fields << QStringLiteral("s%1").arg(s);
-    QHash<QString, int> groupOf;
+    using Key = QVarLengthArray<QString, 4>;
+    QHash<Key, int> groupOf;
     QList<double> firstXh;
+    QList<std::array<int, 12>> sums;
     const int xh = rows.field(QStringLiteral("xh")), xishu = rows.field(QStringLiteral("xishu"));
     const int invoice = rows.field(QStringLiteral("invoice_id"));
-    QList<int> keyAt, sizeAt;
+    QList<int> keyAt;
+    std::array<int, 12> sizeAt{};
     for (const QString &k : keys)
         keyAt << rows.field(k);
-    for (int s = 1; s <= 12; ++s)
-        sizeAt << rows.field(QStringLiteral("s%1").arg(s));
-    for (const QVariantList &r : rows.rows) {
-        QString key;
+    for (int s = 0; s < 12; ++s)
+        sizeAt[s] = rows.field(QStringLiteral("s%1").arg(s + 1));
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        Key key;
         for (const int k : std::as_const(keyAt))
-            key += QLatin1Char('\x01') + r.value(k).toString().trimmed().toUpper();
+            key.append(at(rows, r, k).toString().trimmed().toUpper());
         int g = groupOf.value(key, -1);
+        const double rowXh = at(rows, r, xh).toDouble();
         if (g < 0) {
             g = int(out.rows.size());
             groupOf.insert(key, g);
             QVariantList row;
             for (const int k : std::as_const(keyAt))
-                row << r.value(k);
-            row << r.value(xh) << r.value(invoice);
-            for (int s = 0; s < 12; ++s)
-                row << 0;
+                row << at(rows, r, k);
+            row << at(rows, r, xh) << at(rows, r, invoice);
             out.rows << row;
-            firstXh << r.value(xh).toDouble();
-        } else if (r.value(xh).toDouble() < firstXh.at(g)) {
-            firstXh[g] = r.value(xh).toDouble();
-            out.rows[g][keys.size()] = r.value(xh);
+            firstXh << rowXh;
+            sums.append(std::array<int, 12>{});
+        } else if (rowXh < firstXh.at(g)) {
+            firstXh[g] = rowXh;
+            out.rows[g][keys.size()] = at(rows, r, xh);
         }
-        const int factor = r.value(xishu).toInt();
-        for (int s = 1; s <= 12; ++s)
-            out.rows[g][keys.size() + 1 + s] = out.rows[g][keys.size() + 1 + s].toInt()
-                + r.value(sizeAt.at(s - 1)).toInt() * factor;
+        const int factor = at(rows, r, xishu).toInt();
+        for (int s = 0; s < 12; ++s)
+            sums[g][s] += at(rows, r, sizeAt[s]).toInt() * factor;
     }
+    for (int g = 0; g < out.rows.size(); ++g)
+        for (const int sum : sums.at(g))
+            out.rows[g] << sum;
     QList<int> order(out.rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&firstXh](int a, int b) { return firstXh.at(a) < firstXh.at(b); });
@@ -369,14 +384,20 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
 
     // Totals of the lines into the header row of this print (the document is not written).
     num::Real amount = 0, quantity = 0, customs = 0, packages = 0, gross = 0, net = 0, meas = 0;
-    for (int r = 0; r < lines.rows.size(); ++r) {
-        amount += real(lines.value(r, QStringLiteral("amount")));
-        quantity += real(lines.value(r, QStringLiteral("quantity")));
-        customs += real(lines.value(r, QStringLiteral("报关金额")));
-        packages += real(lines.value(r, QStringLiteral("packnum")));
-        gross += real(lines.value(r, QStringLiteral("gross")));
-        net += real(lines.value(r, QStringLiteral("net")));
-        meas += real(lines.value(r, QStringLiteral("meas")));
+    {
+        const int fAmount = lines.field(QStringLiteral("amount")), fQuantity = lines.field(QStringLiteral("quantity")),
+                  fCustoms = lines.field(QStringLiteral("报关金额")), fPackages = lines.field(QStringLiteral("packnum")),
+                  fGross = lines.field(QStringLiteral("gross")), fNet = lines.field(QStringLiteral("net")),
+                  fMeas = lines.field(QStringLiteral("meas"));
+        for (int r = 0; r < lines.rows.size(); ++r) {
+            amount += real(at(lines, r, fAmount));
+            quantity += real(at(lines, r, fQuantity));
+            customs += real(at(lines, r, fCustoms));
+            packages += real(at(lines, r, fPackages));
+            gross += real(at(lines, r, fGross));
+            net += real(at(lines, r, fNet));
+            meas += real(at(lines, r, fMeas));
+        }
     }
     auto put = [&doc](const QString &f, const QVariant &v) { addColumn(doc, f, [v](int) { return v; }); };
     if (amount != 0)
@@ -463,8 +484,8 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     hidePrices(packing, request);
     d.details = toSource(packing);
 
-    LineTable invoice = renamed(rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order),
-                                {{QStringLiteral("item1"), QStringLiteral("item1")},
+    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order);
+    alias(invoice, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                  {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
                                  {QStringLiteral("description1"), QStringLiteral("trim:description")},
                                  {QStringLiteral("出口合同号"), QStringLiteral("order_id")},
@@ -485,19 +506,20 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         QHash<QString, QString> english;
         for (const QVariantList &r : punits.rows)
             english.insert(r.value(0).toString().trimmed(), r.value(1).toString());
+        const int punit = invoice.field(QStringLiteral("punit"));
         addColumn(invoice, QStringLiteral("punit_e"),
-                  [&](int r) { return english.value(invoice.value(r, QStringLiteral("punit")).toString().trimmed()); });
+                  [&](int r) { return english.value(at(invoice, r, punit).toString().trimmed()); });
+        const int unit1 = invoice.field(QStringLiteral("unit1")), punitE = invoice.field(QStringLiteral("punit_e"));
         addColumn(invoice, QStringLiteral("报价单位"), [&](int r) {
-            return rules::priceUnitCaption(invoice.value(r, QStringLiteral("unit1")).toString(),
-                                           invoice.value(r, QStringLiteral("punit_e")).toString());
+            return rules::priceUnitCaption(at(invoice, r, unit1).toString(), at(invoice, r, punitE).toString());
         });
     }
     hidePrices(invoice, request);
     d.invoice = toSource(invoice);
 
     // The customs summary of this document by its `hzfs` (one row per line for none).
-    LineTable total = renamed(rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order),
-                              {{QStringLiteral("item1"), QStringLiteral("item1")},
+    LineTable total = rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order);
+    alias(total, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                {QStringLiteral("description1"), QStringLiteral("description")},
                                {QStringLiteral("quantity1"), QStringLiteral("quantity")},
                                {QStringLiteral("unit1"), QStringLiteral("unit")},
@@ -519,22 +541,27 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
                                {QStringLiteral("出口合同"), QStringLiteral("order_id")},
                                {QStringLiteral("结汇金额"), QStringLiteral("amount")},
                                {QStringLiteral("出货数量"), QStringLiteral("quantity")}});
-    addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
-        const num::Real n = real(total.value(r, QStringLiteral("packnum1")));
-        if (n == 0)
-            return QVariant();
-        return rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n) + QStringLiteral(") ")
-            + total.value(r, QStringLiteral("package1")).toString() + QStringLiteral(" OF ")
-            + total.value(r, QStringLiteral("description1")).toString();
-    });
-    addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
-        const num::Real q = real(total.value(r, QStringLiteral("quantity1")));
-        return q == 0 ? QVariant() : QVariant(double(real(total.value(r, QStringLiteral("amount1"))) / q));
-    });
-    addColumn(total, QStringLiteral("报关单价"), [&](int r) -> QVariant {
-        const num::Real q = real(total.value(r, QStringLiteral("报关数量")));
-        return q == 0 ? QVariant() : QVariant(double(real(total.value(r, QStringLiteral("报关金额"))) / q));
-    });
+    {
+        const int packnum1 = total.field(QStringLiteral("packnum1")), package1 = total.field(QStringLiteral("package1")),
+                  description1 = total.field(QStringLiteral("description1")), quantity1 = total.field(QStringLiteral("quantity1")),
+                  amount1 = total.field(QStringLiteral("amount1")), customsQty = total.field(QStringLiteral("报关数量")),
+                  customsAmount = total.field(QStringLiteral("报关金额"));
+        addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
+            const num::Real n = real(at(total, r, packnum1));
+            if (n == 0)
+                return QVariant();
+            return rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n) + QStringLiteral(") ")
+                + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
+        });
+        addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
+            const num::Real q = real(at(total, r, quantity1));
+            return q == 0 ? QVariant() : QVariant(double(real(at(total, r, amount1)) / q));
+        });
+        addColumn(total, QStringLiteral("报关单价"), [&](int r) -> QVariant {
+            const num::Real q = real(at(total, r, customsQty));
+            return q == 0 ? QVariant() : QVariant(double(real(at(total, r, customsAmount)) / q));
+        });
+    }
     addColumn(total, QStringLiteral("95price"), [](int) { return QVariant(); });
     addColumn(total, QStringLiteral("95amount"), [](int) { return QVariant(); });
     hidePrices(total, request);
@@ -555,24 +582,23 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     std::array<int, 12> sizeColumn{};
     for (int s = 0; s < 12; ++s)
         sizeColumn[s] = assort.field(QStringLiteral("s%1").arg(s + 1));
+    const int xishu = assort.field(QStringLiteral("xishu")), packnum = assort.field(QStringLiteral("packnum")),
+              qtyctn = assort.field(QStringLiteral("qtyctn")), grsctn = assort.field(QStringLiteral("grsctn")),
+              netctn = assort.field(QStringLiteral("netctn")), length = assort.field(QStringLiteral("length")),
+              width = assort.field(QStringLiteral("width")), height = assort.field(QStringLiteral("height"));
     addColumn(assort, QStringLiteral("subttl"), [&](int r) {
         std::array<int, 12> sizes{};
         for (int s = 0; s < 12; ++s)
-            sizes[s] = sizeColumn[s] < 0 ? 0 : assort.rows.at(r).value(sizeColumn[s]).toInt();
-        return rules::assortSubtotal(sizes, assort.value(r, QStringLiteral("xishu")).toInt(), rules::kAssortOfInvoice);
+            sizes[s] = at(assort, r, sizeColumn[s]).toInt();
+        return rules::assortSubtotal(sizes, at(assort, r, xishu).toInt(), rules::kAssortOfInvoice);
     });
-    addColumn(assort, QStringLiteral("quantity"), [&](int r) {
-        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("qtyctn"))));
-    });
-    addColumn(assort, QStringLiteral("gross"), [&](int r) {
-        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("grsctn"))));
-    });
-    addColumn(assort, QStringLiteral("net"), [&](int r) {
-        return double(real(assort.value(r, QStringLiteral("packnum"))) * real(assort.value(r, QStringLiteral("netctn"))));
-    });
+    addColumn(assort, QStringLiteral("quantity"),
+              [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, qtyctn))); });
+    addColumn(assort, QStringLiteral("gross"), [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, grsctn))); });
+    addColumn(assort, QStringLiteral("net"), [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, netctn))); });
     addColumn(assort, QStringLiteral("meas"), [&](int r) {
-        return double(rules::assortVolume(real(assort.value(r, QStringLiteral("length"))), real(assort.value(r, QStringLiteral("width"))),
-                                          real(assort.value(r, QStringLiteral("height"))), real(assort.value(r, QStringLiteral("packnum")))));
+        return double(rules::assortVolume(real(at(assort, r, length)), real(at(assort, r, width)), real(at(assort, r, height)),
+                                          real(at(assort, r, packnum))));
     });
     d.assort = toSource(assort);
     d.astSum = toSource(sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno")}));
@@ -580,11 +606,12 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     {
         // The customer's item number of the commodity: its first line's.
         QHash<QString, QVariant> customerItem;
+        const int gsitem = lines.field(QStringLiteral("gsitem")), item = lines.field(QStringLiteral("客户货号"));
         for (int r = lines.rows.size() - 1; r >= 0; --r)
-            customerItem.insert(lines.value(r, QStringLiteral("gsitem")).toString().trimmed().toUpper(),
-                                lines.value(r, QStringLiteral("客户货号")));
+            customerItem.insert(at(lines, r, gsitem).toString().trimmed().toUpper(), at(lines, r, item));
+        const int allItem = all.field(QStringLiteral("gsitem"));
         addColumn(all, QStringLiteral("客户货号"),
-                  [&](int r) { return customerItem.value(all.value(r, QStringLiteral("gsitem")).toString().trimmed().toUpper()); });
+                  [&](int r) { return customerItem.value(at(all, r, allItem).toString().trimmed().toUpper()); });
     }
     d.astSumAll = toSource(all);
     if (!steps.step(5))

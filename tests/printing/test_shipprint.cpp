@@ -389,6 +389,48 @@ private slots:
             QCOMPARE(avg, grsctn);
     }
 
+    // Which lines meet in one group: codes without regard to case, descriptions trimmed,
+    // other texts exactly, a null apart from an empty text, line numbers by their value.
+    void groupingKeys_data()
+    {
+        QTest::addColumn<bool>("customs");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QVariantList>("items");
+        QTest::addColumn<QVariantList>("keys"); // the key column's value of each line
+        QTest::addColumn<QList<double>>("quantity"); // per group, lines of 1, 2, 4, 8 …
+        const QVariant null;
+        using V = QVariantList;
+        using L = QList<double>;
+        QTest::newRow("codes ignore case") << true << "HS编码" << V{1, 2, 3} << V{"9503ab", "9503AB", "9502"} << L{3, 4};
+        QTest::newRow("descriptions trimmed") << false << "英文品名描述" << V{1, 2, 3} << V{"BEAR", " BEAR  ", "bear"} << L{3, 4};
+        QTest::newRow("names exactly") << false << "英文商品名称" << V{1, 2, 3} << V{"Toy", "TOY", "Toy"} << L{2, 5};
+        QTest::newRow("null apart from empty") << false << "英文商品名称" << V{1, 2, 3, 4} << V{null, "", null, ""} << L{5, 10};
+        QTest::newRow("whole line by value") << false << "序号整数" << V{3, 3.5, 3.25, 4} << V{"", "", "", ""} << L{7, 8};
+        QTest::newRow("whole line, integer and real") << true << "序号整数" << V{qlonglong(2), 2.0, 2.75} << V{"", "", ""} << L{7};
+    }
+    void groupingKeys()
+    {
+        QFETCH(bool, customs);
+        QFETCH(QString, mode);
+        QFETCH(QVariantList, items);
+        QFETCH(QVariantList, keys);
+        QFETCH(QList<double>, quantity);
+        const rules::Grouping g = customs ? rules::customsGrouping(mode) : rules::lineGrouping(mode);
+        QVERIFY(g.grouped);
+        // The key column of the mode, or an unused one for the whole line.
+        const QString key = g.keys.isEmpty() ? QStringLiteral("commodity") : g.keys.first().section(QLatin1Char(':'), -1);
+        rules::LineTable lines;
+        lines.fields = {QStringLiteral("id"), QStringLiteral("item"), QStringLiteral("quantity"), key};
+        for (int i = 0; i < items.size(); ++i)
+            lines.rows << QVariantList{i + 1, items.at(i), double(1 << i), keys.at(i)};
+        const rules::LineTable t = rules::groupLines(lines, g, rules::lineOrder(QStringLiteral("序号")));
+        QList<double> sums;
+        for (int r = 0; r < t.rows.size(); ++r)
+            sums << t.value(r, QStringLiteral("quantity")).toDouble();
+        std::sort(sums.begin(), sums.end());
+        QCOMPARE(sums, quantity);
+    }
+
     // ---- PrintCalculate --------------------------------------------------------------------
 
     void printData_data() { kvtest::addDbKinds(); }

@@ -5,6 +5,7 @@
 #include "data/rules/words.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -32,6 +33,19 @@ bool isNumber(const QVariant &v)
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+// A value of a row by reference (an invalid value past its end), not copied.
+const QVariant &cell(const QVariantList &row, int f)
+{
+    static const QVariant none;
+    return f >= 0 && f < row.size() ? row.at(f) : none;
+}
+
+// The text of a value, shared with it when it holds one.
+QString textOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+}
+
 // The larger of two values for a group's text: numbers by value, texts by their characters.
 int compareForMax(const QVariant &a, const QVariant &b)
 {
@@ -41,7 +55,7 @@ int compareForMax(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+    return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive);
 }
 
 // Sort order of a list: empty first, numbers by value, texts without regard to case, then
@@ -52,9 +66,36 @@ int compareForOrder(const QVariant &a, const QVariant &b)
         return isNull(a) == isNull(b) ? 0 : (isNull(a) ? -1 : 1);
     if (isNumber(a) && isNumber(b))
         return compareForMax(a, b);
-    const QString x = a.toString(), y = b.toString();
+    const QString x = textOf(a), y = textOf(b);
     const int c = QString::compare(x, y, Qt::CaseInsensitive);
     return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
+}
+
+// A value of a list's order, typed once so that the sort compares without converting:
+// compares as compareForOrder does.
+struct SortValue {
+    enum Kind : quint8 { Null, Number, Text } kind = Null;
+    double number = 0;
+    QString text; // a number's text too, for a number against a text
+    SortValue() = default;
+    explicit SortValue(const QVariant &v)
+    {
+        if (isNull(v))
+            return;
+        kind = isNumber(v) ? Number : Text;
+        if (kind == Number)
+            number = v.toDouble();
+        text = textOf(v);
+    }
+};
+int compareSortValues(const SortValue &a, const SortValue &b)
+{
+    if (a.kind == SortValue::Null || b.kind == SortValue::Null)
+        return a.kind == b.kind ? 0 : (a.kind == SortValue::Null ? -1 : 1);
+    if (a.kind == SortValue::Number && b.kind == SortValue::Number)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    const int c = QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    return c != 0 ? c : QString::compare(a.text, b.text, Qt::CaseSensitive);
 }
 
 bool isWhole(double item) { return item == std::floor(item); }
@@ -67,16 +108,43 @@ struct KeyColumn {
     bool trim = false;
 };
 
-QString keyPart(const QVariant &v, const KeyColumn &k)
+// The key of a group: each key column's text as compared (shared with the row's value where
+// trimming and case leave it alone), which of them are null, and the integral line number.
+struct GroupKey {
+    QVarLengthArray<QString, 4> parts;
+    quint32 nulls = 0;
+    double whole = 0;
+    bool operator==(const GroupKey &o) const { return nulls == o.nulls && whole == o.whole && parts == o.parts; }
+};
+size_t qHash(const GroupKey &k, size_t seed = 0)
 {
-    if (isNull(v))
-        return QStringLiteral("\x01");
-    QString s = v.toString();
-    if (k.trim)
-        s = s.trimmed();
-    if (k.code)
-        s = s.toUpper();
-    return QStringLiteral("\x02") + s;
+    seed = qHashMulti(seed, k.nulls, k.whole);
+    for (const QString &p : k.parts)
+        seed = qHashMulti(seed, p);
+    return seed;
+}
+
+GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool byWholeLine, int itemCol)
+{
+    GroupKey key;
+    for (int i = 0; i < keys.size(); ++i) {
+        const KeyColumn &k = keys.at(i);
+        const QVariant &v = cell(row, k.index);
+        if (isNull(v)) {
+            key.nulls |= 1u << i;
+            key.parts.append(QString());
+            continue;
+        }
+        QString s = textOf(v);
+        if (k.trim)
+            s = s.trimmed();
+        if (k.code)
+            s = s.toUpper();
+        key.parts.append(std::move(s));
+    }
+    if (byWholeLine)
+        key.whole = std::floor(cell(row, itemCol).toDouble()) + 0.0; // -0 as 0
+    return key;
 }
 
 } // namespace
@@ -301,7 +369,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     const int itemCol = lines.field(QStringLiteral("item"));
     const int idCol = lines.field(QStringLiteral("id"));
     const int width = int(lines.fields.size());
-    auto itemOf = [itemCol](const QVariantList &r) { return itemCol < 0 ? 0.0 : r.value(itemCol).toDouble(); };
+    auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
 
     // The lines of each group, in the order they come.
     QList<QList<int>> groups;
@@ -323,20 +391,15 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             c.index = lines.field(name);
             keys << c;
         }
-        QHash<QString, int> groupOf;
+        QHash<GroupKey, int> groupOf;
+        groupOf.reserve(lines.rows.size());
         for (int r = 0; r < lines.rows.size(); ++r) {
-            const QVariantList &row = lines.rows.at(r);
-            QString key;
-            for (const KeyColumn &k : keys)
-                key += keyPart(k.index < 0 ? QVariant() : row.value(k.index), k);
-            if (grouping.byWholeLine)
-                key += QStringLiteral("\x03") + QString::number(std::floor(itemOf(row)), 'f', 0);
-            auto it = groupOf.constFind(key);
-            if (it == groupOf.cend()) {
-                groupOf.insert(key, int(groups.size()));
-                groups.append(QList<int>{r});
-            } else {
+            GroupKey key = groupKey(lines.rows.at(r), keys, grouping.byWholeLine, itemCol);
+            if (const auto it = groupOf.constFind(key); it != groupOf.cend()) {
                 groups[*it].append(r);
+            } else {
+                groupOf.insert(std::move(key), int(groups.size()));
+                groups.append(QList<int>{r});
             }
         }
     }
@@ -354,13 +417,20 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     for (int f = 0; f < width; ++f)
         kinds[f] = isSummedColumn(lines.fields.at(f)) ? 1 : (isAveragedColumn(lines.fields.at(f)) ? 2 : 0);
 
+    static const QVariant emptyText = QString();
     QList<QVariantList> rows;
     rows.reserve(groups.size());
     for (const QList<int> &members : groups) {
-        QVariantList row(width + 1);
+        QVariantList row;
+        row.reserve(width + 1 + kRoomForAddedColumns);
+        row.resize(width + 1);
         const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
         if (members.size() == 1 && !lineTexts) {
-            row = lines.rows.at(members.first());
+            // The line as it is, copied once with room for the columns a print adds.
+            const QVariantList &line = lines.rows.at(members.first());
+            row.clear();
+            row.reserve(width + 1 + kRoomForAddedColumns);
+            row.append(line);
             row.resize(width);
             for (int f = 0; f < width; ++f)
                 if (trimColumn.at(f) && !isNull(row.at(f)))
@@ -385,7 +455,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 continue;
             }
             if (keyColumn.at(f)) {
-                const QVariant v = lines.rows.at(members.first()).value(f);
+                const QVariant &v = cell(lines.rows.at(members.first()), f);
                 row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
                 continue;
             }
@@ -393,7 +463,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 Real sum = 0;
                 int count = 0;
                 for (int r : members) {
-                    const QVariant v = lines.rows.at(r).value(f);
+                    const QVariant &v = cell(lines.rows.at(r), f);
                     if (isNull(v))
                         continue;
                     sum += Real(v.toDouble());
@@ -410,18 +480,17 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 for (int r : members) {
                     if (anyWhole && !isWhole(itemOf(lines.rows.at(r))))
                         continue;
-                    QVariant v = lines.rows.at(r).value(f);
-                    if (isNull(v))
-                        v = QString();
-                    if (!have || compareForMax(v, best) > 0)
-                        best = v;
+                    const QVariant &v = cell(lines.rows.at(r), f);
+                    const QVariant &text = isNull(v) ? emptyText : v;
+                    if (!have || compareForMax(text, best) > 0)
+                        best = text;
                     have = true;
                 }
                 row[f] = best;
             } else {
                 QVariant best;
                 for (int r : members) {
-                    const QVariant v = lines.rows.at(r).value(f);
+                    const QVariant &v = cell(lines.rows.at(r), f);
                     if (compareForMax(v, best) > 0)
                         best = v;
                 }
@@ -452,42 +521,43 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             sorts << Sort{f, k.pick};
     }
     // The sort values of every group, computed once.
-    QList<QVariantList> sortValues;
+    QList<QList<SortValue>> sortValues;
     sortValues.reserve(groups.size());
     for (int g = 0; g < groups.size(); ++g) {
-        QVariantList values;
+        QList<SortValue> values;
+        values.reserve(sorts.size() + 2);
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                values << rows.at(g).at(width);
+                values << SortValue(rows.at(g).at(width));
             } else if (s.pick == OrderKey::Value || groups.at(g).size() == 1) {
-                values << (groups.at(g).size() == 1 ? lines.rows.at(groups.at(g).first()).value(s.index) : rows.at(g).at(s.index));
+                values << SortValue(groups.at(g).size() == 1 ? cell(lines.rows.at(groups.at(g).first()), s.index) : rows.at(g).at(s.index));
             } else {
                 QVariant best;
                 for (int r : groups.at(g)) {
-                    const QVariant v = lines.rows.at(r).value(s.index);
+                    const QVariant &v = cell(lines.rows.at(r), s.index);
                     if (isNull(v))
                         continue;
                     if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
                         best = v;
                 }
-                values << best;
+                values << SortValue(best);
             }
         }
-        values << rows.at(g).at(itemCol < 0 ? width : itemCol);
+        values << SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
         QVariant minId;
         if (idCol >= 0)
             for (int r : groups.at(g))
-                if (isNull(minId) || compareForMax(lines.rows.at(r).value(idCol), minId) < 0)
-                    minId = lines.rows.at(r).value(idCol);
-        values << minId;
+                if (isNull(minId) || compareForMax(cell(lines.rows.at(r), idCol), minId) < 0)
+                    minId = cell(lines.rows.at(r), idCol);
+        values << SortValue(minId);
         sortValues << values;
     }
     QList<int> sequence(groups.size());
     std::iota(sequence.begin(), sequence.end(), 0);
     std::stable_sort(sequence.begin(), sequence.end(), [&sortValues](int a, int b) {
-        const QVariantList &x = sortValues.at(a), &y = sortValues.at(b);
+        const QList<SortValue> &x = sortValues.at(a), &y = sortValues.at(b);
         for (int i = 0; i < x.size(); ++i)
-            if (const int c = compareForOrder(x.at(i), y.at(i)); c != 0)
+            if (const int c = compareSortValues(x.at(i), y.at(i)); c != 0)
                 return c < 0;
         return false;
     });

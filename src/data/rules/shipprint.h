@@ -82,6 +82,10 @@ struct LineTable {
     QVariant value(int row, const QString &name) const;
 };
 
+// Room that grouped rows keep for the columns a print adds to them, so that adding one does
+// not copy every row.
+constexpr int kRoomForAddedColumns = 24;
+
 // One step of an order: a column, and for grouped rows how the group's lines give it.
 struct OrderKey {
     enum Pick { Value, Min, Max };
