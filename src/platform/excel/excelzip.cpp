@@ -17,6 +17,10 @@ struct ZipReader::Impl {
     QStringList names;
     QHash<QString, QString> byLower;
     QHash<QString, qint64> sizes; // by stored name
+    // Where each entry's directory record is, by stored name: a read goes straight to it
+    // instead of walking the directory from its start (which made reading every picture of
+    // a large workbook take time in the square of its entries).
+    QHash<QString, unz64_file_pos> positions;
     bool tooMany = false;
 };
 
@@ -35,6 +39,7 @@ bool ZipReader::open(const QString &path, int maxEntries)
     d->names.clear();
     d->byLower.clear();
     d->sizes.clear();
+    d->positions.clear();
     d->tooMany = false;
     d->zip = unzOpen64(QFile::encodeName(path).constData());
     if (!d->zip)
@@ -61,6 +66,9 @@ bool ZipReader::open(const QString &path, int maxEntries)
         d->names << n;
         d->byLower.insert(n.toLower(), n);
         d->sizes.insert(n, qint64(std::min<ZPOS64_T>(info.uncompressed_size, ZPOS64_T(INT64_MAX))));
+        unz64_file_pos at;
+        if (!d->positions.contains(n) && unzGetFilePos64(d->zip, &at) == UNZ_OK) // the first of a name, as a search finds
+            d->positions.insert(n, at);
         rc = unzGoToNextFile(d->zip);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) {
@@ -84,8 +92,14 @@ ZipReader::Result ZipReader::read(const QString &name, QByteArray *out, qint64 l
     const QString stored = storedName(name);
     if (!d->zip || stored.isEmpty())
         return Result::Missing;
-    if (unzLocateFile(d->zip, stored.toUtf8().constData(), 1) != UNZ_OK)
+    const auto at = d->positions.constFind(stored);
+    if (at != d->positions.cend()) {
+        unz64_file_pos pos = *at;
+        if (unzGoToFilePos64(d->zip, &pos) != UNZ_OK)
+            return Result::Missing;
+    } else if (unzLocateFile(d->zip, stored.toUtf8().constData(), 1) != UNZ_OK) {
         return Result::Missing;
+    }
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(d->zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return Result::Broken;
