@@ -1,15 +1,26 @@
 // The export contract's Excel output on generated data: a contract of 1,000 lines among a
 // million contract lines, each line's item with a 600 × 400 photo in the catalogue, filled
 // into the shipped SalesCfm1.xlsx (pictures fitted into 230 × 100): seconds, rows per second
-// and the workbook's size.
+// and the workbook's size, beside its floor (benchxlsxfloor.h): the statements the output ran,
+// replayed through the database's C library on a twin of the database; libxlsxwriter alone
+// writing every cell of the sheet the output wrote (the header, the company, the product rows,
+// the template's own texts; each cell with a format) and its pictures as placed (fitted
+// already). The floor does not fit the photos into their box (decoded smaller and written as
+// JPEG, which libxlsxwriter does not do: the program's fitting of as many photos is timed
+// apart and the ratio without it printed too), nor read the template, keep its other parts (styles, merged cells, column
+// widths, page setup, the sheets not filled) or move its rows below the block: the work of
+// filling a template that libxlsxwriter, which only writes new workbooks, has no counterpart
+// for.
 //
 //   bench_contractexcel [--pg] [other contracts of 2 lines] [lines of the contract]
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
 #include "benchpictures.h"
+#include "benchxlsxfloor.h"
 
 #include "contracts/export/contractexcel.h"
+#include "platform/excel/excelini.h"
 #include "printing/printhub.h"
 
 #include <QFileInfo>
@@ -98,7 +109,7 @@ void fill(const QString &file, int contracts, int lines, const QByteArray &jpeg)
 
 int main(int argc, char **argv)
 {
-    bench::Start<QCoreApplication> start(argc, argv, bench::Floors::ReadsOnly);
+    bench::Start<QCoreApplication> start(argc, argv);
     bench::Target &database = start.database;
     const int contracts = start.count(1, 499500);
     const int lines = start.count(2, 1000);
@@ -121,16 +132,17 @@ int main(int argc, char **argv)
         r.iniPath = folder + QStringLiteral("/excel.ini");
         r.target = start.generated.dir.filePath(QStringLiteral("contract.xlsx"));
         r.prices = true;
-        QElapsedTimer t;
-        t.start();
-        const quotations::ExcelExportResult res = contracts::exportContractToExcel(hub, r);
-        const double s = double(t.nsecsElapsed()) / 1e9;
+        quotations::ExcelExportResult res;
+        double sqlFloor = 0;
+        const double s = database.measure(*opened, [&] { res = contracts::exportContractToExcel(hub, r); }, &sqlFloor) / 1000;
         if (!res.ok) {
             fprintf(stderr, "%s\n", qPrintable(res.error));
             return 1;
         }
         printf("SalesCfm1.xlsx with %d lines and %d pictures: %.2f s, %.0f rows/s, workbook %.1f MB\n", res.rows, res.pictures, s,
                res.rows / s, double(QFileInfo(r.target).size()) / (1024 * 1024));
+        bench::printWrittenFloor("SalesCfm1.xlsx", r.target, s * 1000, sqlFloor, res.pictures, jpeg,
+                                 excel::pictureBox(r.iniPath, r.tmpl.section), start.generated.dir.filePath(QStringLiteral("floor.xlsx")));
     }
     return 0;
 }

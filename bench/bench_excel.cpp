@@ -11,6 +11,7 @@
 #include "../tests/support/xlsfixture.h"
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchxlsxfloor.h"
 #include "data/database.h"
 #include "exchange/excelexport.h"
 #include "exchange/excelimport.h"
@@ -170,13 +171,8 @@ void importRun(bench::Target &database, const Db &db, const QString &file, const
 // written as it comes (numbers as numbers, the rest as text) by libxlsxwriter.
 double libraryWrites(bench::Target &database, const QString &file, const QString &sql, const QString &out)
 {
-    lxw_workbook_options opt{};
-    opt.constant_memory = LXW_TRUE;
-    QElapsedTimer t;
-    t.start();
-    lxw_workbook *wb = workbook_new_opt(out.toUtf8().constData(), &opt);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_row_t row = 1;
+    bench::XlsxFloor floor(out, true);
+    int row = 1;
     if (database.settings()) {
         PGconn *c = PQconnectdb(bench::conninfo(*database.settings()).constData());
         PGresult *res = PQexec(c, sql.toUtf8().constData());
@@ -186,9 +182,9 @@ double libraryWrites(bench::Target &database, const QString &file, const QString
                     continue;
                 const Oid type = PQftype(res, j);
                 if (type == 700 || type == 701 || type == 23 || type == 20 || type == 21)
-                    worksheet_write_number(ws, row, lxw_col_t(j), atof(PQgetvalue(res, i, j)), nullptr);
+                    floor.number(row, j, atof(PQgetvalue(res, i, j)));
                 else
-                    worksheet_write_string(ws, row, lxw_col_t(j), PQgetvalue(res, i, j), nullptr);
+                    floor.text(row, j, PQgetvalue(res, i, j));
             }
         PQclear(res);
         PQfinish(c);
@@ -202,17 +198,16 @@ double libraryWrites(bench::Target &database, const QString &file, const QString
                 switch (sqlite3_column_type(st, j)) {
                 case SQLITE_NULL: break;
                 case SQLITE_INTEGER: case SQLITE_FLOAT:
-                    worksheet_write_number(ws, row, lxw_col_t(j), sqlite3_column_double(st, j), nullptr);
+                    floor.number(row, j, sqlite3_column_double(st, j));
                     break;
                 default:
-                    worksheet_write_string(ws, row, lxw_col_t(j), reinterpret_cast<const char *>(sqlite3_column_text(st, j)), nullptr);
+                    floor.text(row, j, reinterpret_cast<const char *>(sqlite3_column_text(st, j)));
                 }
             }
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
-    workbook_close(wb);
-    return benchdata::ms(t);
+    return floor.close();
 }
 
 } // namespace

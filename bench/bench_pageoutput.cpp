@@ -18,6 +18,7 @@
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
+#include "benchxlsxfloor.h"
 
 #include "../tests/support/mailstandin.h"
 #include "app/install.h"
@@ -47,7 +48,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <xlsxwriter.h>
 
 using namespace kv;
 using namespace benchdata;
@@ -179,24 +179,13 @@ double writeValuesAlone(lists::GenericListPage *page, const QString &path)
         if (!view->horizontalHeader()->isSectionHidden(section))
             fields << section;
     }
-    QElapsedTimer t;
-    t.start();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *wb = workbook_new_opt(path.toUtf8().constData(), &options);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    bench::XlsxFloor floor(path, true);
     const int n = rows->recordCount();
     QAbstractItemModel *model = view->model();
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < fields.size(); ++c) {
-            const QVariant v = model->data(model->index(r, fields[c]), Qt::EditRole);
-            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-                worksheet_write_number(ws, lxw_row_t(r + 2), lxw_col_t(c), v.toDouble(), nullptr);
-            else if (!v.isNull())
-                worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
-        }
-    workbook_close(wb);
-    return ms(t);
+        for (int c = 0; c < fields.size(); ++c)
+            floor.value(r + 2, c, model->data(model->index(r, fields[c]), Qt::EditRole));
+    return floor.close();
 }
 
 // QPdfWriter and QPainter alone drawing the items of laid-out pages into one PDF per report:

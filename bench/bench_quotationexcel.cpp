@@ -3,14 +3,27 @@
 // seconds and the workbook's size; then the template's "Details" block filled with 20,000
 // product rows through the filler alone (rows per second).
 //
+// Each beside its floor (benchxlsxfloor.h): the statements the output ran, replayed through
+// the database's C library on a twin of the database; libxlsxwriter alone writing every cell
+// of the sheet the output wrote (the header, the company, the product rows, the template's own
+// texts; each cell with a format) and its pictures as placed (fitted already). The floor does
+// not fit the photos into their box (decoded smaller and written as JPEG, which libxlsxwriter
+// does not do: the program's fitting of as many photos is timed apart and the ratio without
+// it printed too), nor read the template, keep its other parts (styles, merged cells, column widths, page setup, the
+// sheets not filled) or move its rows below the block: the work of filling a template that
+// libxlsxwriter, which only writes new workbooks, has no counterpart for.
+//
 //   bench_quotationexcel [--pg] [lines] [filler rows]
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "benchstart.h"
 #include "benchpictures.h"
+#include "benchxlsxfloor.h"
 
 #include "data/engine/progresssink.h"
+#include "platform/excel/excelini.h"
 #include "platform/excel/templatefiller.h"
+#include "platform/excel/workbook.h"
 #include "printing/printhub.h"
 #include "quotations/quotation/quotationexcel.h"
 
@@ -73,7 +86,7 @@ void fill(const QString &file, int lines, const QByteArray &jpeg)
 
 int main(int argc, char **argv)
 {
-    bench::Start<QCoreApplication> start(argc, argv, bench::Floors::ReadsOnly);
+    bench::Start<QCoreApplication> start(argc, argv);
     bench::Target &database = start.database;
     const int lines = start.count(1, 1000);
     const int fillerRows = start.count(2, 20000);
@@ -99,16 +112,18 @@ int main(int argc, char **argv)
         r.iniPath = folder + QStringLiteral("/excel.ini");
         r.target = start.generated.dir.filePath(QStringLiteral("quotation.xlsx"));
         r.visibility = {true, true};
-        QElapsedTimer t;
-        t.start();
-        const quotations::ExcelExportResult res = quotations::exportToExcel(hub, quotations::quotationKind(), r);
-        const double s = double(t.nsecsElapsed()) / 1e9;
+        quotations::ExcelExportResult res;
+        double sqlFloor = 0;
+        const double s = database.measure(*opened, [&] { res = quotations::exportToExcel(hub, quotations::quotationKind(), r); },
+                                          &sqlFloor) / 1000;
         if (!res.ok) {
             fprintf(stderr, "%s\n", qPrintable(res.error));
             return 1;
         }
         printf("Price1.xlsx with %d lines and %d pictures: %.2f s, workbook %.1f MB\n", res.rows, res.pictures, s,
                double(QFileInfo(r.target).size()) / (1024 * 1024));
+        bench::printWrittenFloor("Price1.xlsx", r.target, s * 1000, sqlFloor, res.pictures, jpeg, excel::pictureBox(r.iniPath, r.tmpl.section),
+                   start.generated.dir.filePath(QStringLiteral("floor.xlsx")));
     }
 
     // The filler alone: 20,000 rows into the template's Details block.
@@ -143,6 +158,7 @@ int main(int argc, char **argv)
         const double s = double(t.nsecsElapsed()) / 1e9;
         printf("filler, %d Details rows of %lld fields: %.2f s, %.0f rows/s, workbook %.1f MB\n", fillerRows,
                qlonglong(fields.size()), s, fillerRows / s, double(QFileInfo(out).size()) / (1024 * 1024));
+        bench::printWrittenFloor("filler, Details rows", out, s * 1000, 0, 0, {}, {}, start.generated.dir.filePath(QStringLiteral("floor.xlsx")));
     }
     return 0;
 }
