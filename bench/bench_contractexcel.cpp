@@ -2,13 +2,13 @@
 // million contract lines, each line's item with a 600 × 400 photo in the catalogue, filled
 // into the shipped SalesCfm1.xlsx (pictures fitted into 230 × 100): seconds, rows per second
 // and the workbook's size, beside its floor (benchxlsxfloor.h): the statements the output ran,
-// replayed through the database's C library on a twin of the database; libxlsxwriter alone
-// writing every cell of the sheet the output wrote (the header, the company, the product rows,
-// the template's own texts; each cell with a format) and its pictures as placed (fitted
-// already). The floor does not fit the photos into their box (decoded smaller and written as
-// JPEG, which libxlsxwriter does not do: the program's fitting of as many photos is timed
-// apart and the ratio without it printed too), nor read the template, keep its other parts (styles, merged cells, column
-// widths, page setup, the sheets not filled) or move its rows below the block: the work of
+// replayed through the database's C library on a twin of the database, plus libxlsxwriter
+// alone writing every cell of the sheet the output wrote (the header, the company, the
+// product rows, the template's own texts; each cell with a format) and its pictures as placed
+// (fitted already). Fitting the photos into their box (decoded smaller by libjpeg, written as
+// JPEG) is work libxlsxwriter does not do: a second floor adds it, timed on as many photos.
+// Neither floor reads the template, keeps its other parts (styles, merged cells, column
+// widths, page setup, the sheets not filled) or moves its rows below the block: the work of
 // filling a template that libxlsxwriter, which only writes new workbooks, has no counterpart
 // for.
 //

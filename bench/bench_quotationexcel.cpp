@@ -4,14 +4,14 @@
 // product rows through the filler alone (rows per second).
 //
 // Each beside its floor (benchxlsxfloor.h): the statements the output ran, replayed through
-// the database's C library on a twin of the database; libxlsxwriter alone writing every cell
-// of the sheet the output wrote (the header, the company, the product rows, the template's own
-// texts; each cell with a format) and its pictures as placed (fitted already). The floor does
-// not fit the photos into their box (decoded smaller and written as JPEG, which libxlsxwriter
-// does not do: the program's fitting of as many photos is timed apart and the ratio without
-// it printed too), nor read the template, keep its other parts (styles, merged cells, column widths, page setup, the
-// sheets not filled) or move its rows below the block: the work of filling a template that
-// libxlsxwriter, which only writes new workbooks, has no counterpart for.
+// the database's C library on a twin of the database, plus libxlsxwriter alone writing every
+// cell of the sheet the output wrote (the header, the company, the product rows, the
+// template's own texts; each cell with a format) and its pictures as placed (fitted already).
+// Fitting the photos into their box (decoded smaller by libjpeg, written as JPEG) is work
+// libxlsxwriter does not do: a second floor adds it, timed on as many photos. Neither floor
+// reads the template, keeps its other parts (styles, merged cells, column widths, page
+// setup, the sheets not filled) or moves its rows below the block: the work of filling a
+// template that libxlsxwriter, which only writes new workbooks, has no counterpart for.
 //
 //   bench_quotationexcel [--pg] [lines] [filler rows]
 #include "benchdb.h"

@@ -120,11 +120,11 @@ private:
 };
 
 // libxlsxwriter writing every cell of a sheet that an output wrote (each with its column's
-// format, as every written cell of the output keeps a style) and its pictures as they are
-// in it; the milliseconds.
+// format, as every written cell of the output keeps a style; row by row, in the library's
+// constant-memory mode, its fastest) and its pictures as they are in it; the milliseconds.
 inline double xlsxSheetFloorMs(const kv::excel::Sheet &sheet, const QString &path)
 {
-    XlsxFloor f(path);
+    XlsxFloor f(path, true);
     sheet.forEachCell([&f](int row, int col, const kv::excel::Cell &c) {
         lxw_format *format = f.cellFormat(col);
         switch (c.type) {
@@ -139,9 +139,10 @@ inline double xlsxSheetFloorMs(const kv::excel::Sheet &sheet, const QString &pat
     return f.close();
 }
 
-// The program's own fitting of `count` copies of a photo into `box` (decoded at the smallest
-// scale that covers the fitted size, written as JPEG): a part of an output's time that no
-// floor holds, as libxlsxwriter places pictures as they are given; the milliseconds.
+// Fitting `count` copies of a photo into `box` as an output places them: decoded by libjpeg at
+// the smallest scale that covers the fitted size and written as JPEG, through the picture
+// layer's own calls (nothing lies between them and the library). Work that libxlsxwriter,
+// which places pictures as they are given, does not do; the milliseconds.
 inline double fitPhotosMs(const QByteArray &photo, int count, QSize box)
 {
     QElapsedTimer t;
@@ -153,15 +154,15 @@ inline double fitPhotosMs(const QByteArray &photo, int count, QSize box)
 
 // One Excel output's line: what it took, its floor (the SQL it reads plus libxlsxwriter
 // writing the same cells and pictures) and the ratio; with `fitting` (fitPhotosMs) a second
-// line with the ratio of the time apart from fitting the pictures.
+// line with the floor that also fits the pictures, and that ratio.
 inline void printExcelOutput(const char *what, double took, double sqlFloor, double xlsxFloor, double fitting = -1)
 {
     const double floor = sqlFloor + xlsxFloor;
     printf("  %-36s %9.1f ms   floor %8.1f ms (SQL %.1f + libxlsxwriter alone, the same cells and pictures %.1f)   %.2fx\n", what,
            took, floor, sqlFloor, xlsxFloor, floor > 0 ? took / floor : 0.0);
     if (fitting >= 0)
-        printf("  %-36s %9.1f ms   of it fitting the photos into their box, which no floor holds: the rest %.2fx\n", "", fitting,
-               floor > 0 ? (took - fitting) / floor : 0.0);
+        printf("  %-36s %9s      floor %8.1f ms with the photos fitted into their box by libjpeg (%.1f)   %.2fx\n", "", "",
+               floor + fitting, fitting, took / (floor + fitting));
 }
 
 // The floor of a workbook an output wrote, read back apart from the time measured: the SQL
