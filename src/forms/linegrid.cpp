@@ -874,8 +874,14 @@ void LineGrid::saveLayout() const
 {
     if (layoutKey_.isEmpty() || !model_)
         return;
+    // Written only when it changed: a write locks and rewrites the settings file that every
+    // window of every running copy of the program shares, and waits (100 ms and more) while
+    // another holds the lock, which would make closing a window as slow as that wait.
     QSettings settings(QStringLiteral("Dravon"), QStringLiteral("Korvalis"));
-    settings.setValue(QStringLiteral("grids/") + layoutKey_, header_->saveState());
+    const QString key = QStringLiteral("grids/") + layoutKey_;
+    const QByteArray state = header_->saveState();
+    if (settings.value(key).toByteArray() != state)
+        settings.setValue(key, state);
 }
 
 void LineGrid::restoreLayout()

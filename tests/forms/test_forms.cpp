@@ -27,6 +27,12 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <memory>
+#include <sys/stat.h>
 
 using namespace kv;
 using namespace kv::forms;
@@ -574,6 +580,53 @@ private slots:
         memo->setPlainText(QStringLiteral("line one\nline two"));
         grid.commitEdit();
         QCOMPARE(ds.str(QStringLiteral("descr")), QStringLiteral("line one\nline two"));
+    }
+
+    // A grid keeps its column order under its key: a column dragged in the header comes back
+    // in the next grid of that key. A grid closed as it was opened leaves the settings file
+    // as it is (no rewrite, which takes the file's lock shared by every running copy).
+    void lineGridLayout()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table g (id integer primary key, a text, b text, c text)")));
+        Dataset ds(db, QStringLiteral("g"));
+        ds.setSql(QStringLiteral("select * from g"));
+        QVERIFY(ds.open());
+        const QList<LineColumn> columns{{.field = QStringLiteral("a"), .caption = QStringLiteral("甲")},
+                                        {.field = QStringLiteral("b"), .caption = QStringLiteral("乙")},
+                                        {.field = QStringLiteral("c"), .caption = QStringLiteral("丙")}};
+        auto open = [&] {
+            auto grid = std::make_unique<LineGrid>();
+            grid->setColumns(&ds, columns);
+            grid->setLayoutKey(QStringLiteral("layoutTest"));
+            return grid;
+        };
+        const QString file = QSettings(QStringLiteral("Dravon"), QStringLiteral("Korvalis")).fileName();
+        auto inode = [&file] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+        };
+
+        auto grid = open();
+        grid->view()->horizontalHeader()->moveSection(2, 0); // 丙 dragged to the front
+        grid.reset();
+        const qint64 written = inode();
+        QVERIFY(written >= 0);
+
+        grid = open();
+        QCOMPARE(grid->view()->horizontalHeader()->logicalIndex(0), 2);
+        grid.reset();
+        QCOMPARE(inode(), written);
+
+        grid = open();
+        grid->view()->horizontalHeader()->moveSection(0, 2); // back to where it was
+        grid.reset();
+        QVERIFY(inode() != written);
+        grid = open();
+        QCOMPARE(grid->view()->horizontalHeader()->logicalIndex(0), 0);
     }
 
     // ---- units and sight -------------------------------------------------------------------
