@@ -335,17 +335,21 @@ public:
         // One round trip: the snapshot's transaction, the cursor and its first rows. The cursor
         // is planned as the plain query would be (the default plans for a tenth of the rows,
         // which can turn a hash join into nested loops that never finish): the rows are read
-        // on to their end more often than not.
+        // on to their end more often than not. No JIT compilation: the server decides on it by
+        // the whole query's cost and compiles before it hands over the first row, which costs
+        // a screen's wait (seconds on a busy server) that a paged read never wins back.
         PGconn *c = conn_->pg;
-        const char *const texts[] = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "SET LOCAL cursor_tuple_fraction = 1",
-                                     text.constData(), fetchText.constData()};
+        const char *const texts[] = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+                                     "SET LOCAL cursor_tuple_fraction = 1", "SET LOCAL jit = off", text.constData(),
+                                     fetchText.constData()};
+        constexpr int kSteps = 5, kDeclare = 3, kFetch = 4;
         bool sent = PQenterPipelineMode(c) == 1;
-        for (int i = 0; i < 4 && sent; ++i)
-            sent = i == 2 ? PQsendQueryParams(c, texts[i], p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0) == 1
+        for (int i = 0; i < kSteps && sent; ++i)
+            sent = i == kDeclare ? PQsendQueryParams(c, texts[i], p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0) == 1
                           : PQsendQueryParams(c, texts[i], 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
         sent = sent && PQpipelineSync(c) == 1;
-        PGresult *results[4] = {nullptr, nullptr, nullptr, nullptr};
-        for (int i = 0; i < 4 && sent; ++i) {
+        PGresult *results[kSteps] = {};
+        for (int i = 0; i < kSteps && sent; ++i) {
             results[i] = PQgetResult(c);
             if (!results[i])
                 break; // the connection broke
@@ -362,8 +366,8 @@ public:
         PQexitPipelineMode(c);
         const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
         int failed = -1;
-        for (int i = 0; i < 4 && failed < 0; ++i)
-            if (!results[i] || PQresultStatus(results[i]) != (i == 3 ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+        for (int i = 0; i < kSteps && failed < 0; ++i)
+            if (!results[i] || PQresultStatus(results[i]) != (i == kFetch ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
                 failed = i;
         if (failed >= 0) {
             // The first statement that failed says why (those after it were not run).
@@ -376,10 +380,10 @@ public:
                 command("ROLLBACK", nullptr);
             return false;
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kFetch; ++i)
             PQclear(results[i]);
         inTransaction_ = true;
-        res_ = results[3];
+        res_ = results[kFetch];
         row_ = 0;
         const int n = PQnfields(res_);
         for (int i = 0; i < n; ++i)
