@@ -313,13 +313,21 @@ bool deleteContractRows(const Db &db, const QString &number, DbError *err)
 {
     const QVariantMap p{{QStringLiteral("c"), number}};
     auto run = [&](const char *sql) { return db.exec(QString::fromUtf8(sql), p, err).has_value(); };
-    // Order assortments of the lines first, while the lines still say which ids they had.
-    return run("delete from assort where category='订单' and (invoice_id=:c or id in (select id from cdetails where cntr_id=:c))")
-        && run("delete from cntrdelivery where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
-        && run("delete from astplan where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
-        && run("delete from orderdetails where cntr_id=:c or id in (select id from cdetails where cntr_id=:c)")
-        && run("delete from pkdetails where cntr_id=:c or id in (select id from cdetails where cntr_id=:c)")
-        && run("delete from size1 where cntr_id=:c or line_id in (select id from cdetails where cntr_id=:c)")
+    // Order assortments of the lines first, while the lines still say which ids they had. The
+    // rows of the contract's number and those of its lines' ids go in two statements: joined
+    // by "or", the server cannot use the index of the line id and reads the whole table.
+    return run("delete from assort where category='订单' and invoice_id=:c")
+        && run("delete from assort where category='订单' and id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from cntrdelivery where cntr_id=:c")
+        && run("delete from cntrdelivery where line_id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from astplan where cntr_id=:c")
+        && run("delete from astplan where line_id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from orderdetails where cntr_id=:c")
+        && run("delete from orderdetails where id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from pkdetails where cntr_id=:c")
+        && run("delete from pkdetails where id in (select id from cdetails where cntr_id=:c)")
+        && run("delete from size1 where cntr_id=:c")
+        && run("delete from size1 where line_id in (select id from cdetails where cntr_id=:c)")
         && run("delete from cntrmark where cntr_id=:c")
         && run("delete from jiagong where cntr_id=:c")
         && run("delete from priceatch where pricelist_id=:c and category='合同'")
