@@ -17,6 +17,7 @@
 //   bench_pageoutput [--pg] [contracts] [customers]
 #include "benchdb.h"
 #include "benchmodules.h"
+#include "benchpdffloor.h"
 #include "benchstart.h"
 #include "benchxlsxfloor.h"
 
@@ -35,7 +36,6 @@
 #include "platform/report/reportengine.h"
 
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextDocument>
 
 #include <QApplication>
@@ -188,75 +188,15 @@ double writeValuesAlone(lists::GenericListPage *page, const QString &path)
     return floor.close();
 }
 
-// QPdfWriter and QPainter alone drawing the items of laid-out pages into one PDF per report:
-// each text in its font and box, each line, rectangle and frame, each picture decoded from its
-// bytes. Fonts are made once per face and size and set only when they change, as a program
-// drawing these pages straight would. The time of writing them.
+// QPdfWriter and QPainter alone drawing the items of laid-out pages into one PDF per report
+// (bench::pdfFloorMs). The time of writing them.
 double pdfAlone(const std::vector<report::PreparedReport> &reports, const QString &folder)
 {
-    QElapsedTimer t;
-    t.start();
-    QHash<QString, QFont> fonts;
+    double total = 0;
     int file = 0;
-    for (const report::PreparedReport &r : reports) {
-        QPdfWriter pdf(QDir(folder).filePath(QStringLiteral("alone%1.pdf").arg(file++)));
-        pdf.setResolution(600);
-        pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p(&pdf);
-        QString fontKey;
-        const double s = pdf.resolution() / 25.4;
-        for (int page = 0; page < r.pageCount(); ++page) {
-            if (page > 0)
-                pdf.newPage();
-            for (const report::PageItem &it : r.pages[size_t(page)].items) {
-                const QRectF box(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s);
-                p.setPen(QPen(it.color, std::max(1.0, it.lineWidth * s)));
-                switch (it.kind) {
-                case report::ItemKind::Line:
-                    p.drawLine(box.topLeft(), box.bottomRight());
-                    break;
-                case report::ItemKind::Rect:
-                case report::ItemKind::Barcode:
-                    p.drawRect(box);
-                    break;
-                case report::ItemKind::Picture:
-                    if (!it.imageData.isEmpty())
-                        p.drawImage(box, QImage::fromData(it.imageData));
-                    break;
-                case report::ItemKind::Text: {
-                    const QString key = it.family + QString::number(it.fontSize) + QChar(it.bold ? 'b' : '-') + QChar(it.italic ? 'i' : '-');
-                    if (key != fontKey) { // set only when it changes: each setFont resolves the font again
-                        auto f = fonts.find(key);
-                        if (f == fonts.end())
-                            f = fonts.insert(key, report::reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
-                        p.setFont(*f);
-                        fontKey = key;
-                    }
-                    p.drawText(box, it.align | (it.wrap ? int(Qt::TextWordWrap) : 0), it.text);
-                    break;
-                }
-                case report::ItemKind::RichText: {
-                    QTextDocument doc;
-                    doc.setHtml(it.text);
-                    doc.setTextWidth(box.width());
-                    p.save();
-                    p.translate(box.topLeft());
-                    doc.drawContents(&p);
-                    p.restore();
-                    break;
-                }
-                }
-                if (it.frame) {
-                    if (it.frame & 1) p.drawLine(box.topLeft(), box.bottomLeft());
-                    if (it.frame & 2) p.drawLine(box.topLeft(), box.topRight());
-                    if (it.frame & 4) p.drawLine(box.topRight(), box.bottomRight());
-                    if (it.frame & 8) p.drawLine(box.bottomLeft(), box.bottomRight());
-                }
-            }
-        }
-    }
-    return ms(t);
+    for (const report::PreparedReport &r : reports)
+        total += bench::pdfFloorMs(r, QDir(folder).filePath(QStringLiteral("alone%1.pdf").arg(file++)));
+    return total;
 }
 
 int itemCount(const std::vector<report::PreparedReport> &reports)

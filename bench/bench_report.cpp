@@ -7,6 +7,7 @@
 //
 //   bench_report [--pg] [output folder]      (default: the system's temporary folder)
 #include "benchdb.h"
+#include "benchpdffloor.h"
 #include "data/engine/dataset.h"
 #include "printing/reportdatasetsource.h"
 #include "platform/report/reportengine.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -104,48 +104,6 @@ QByteArray photo(int i)
     return bytes;
 }
 
-// The same items at the same places, straight through QPdfWriter: texts in their fonts,
-// pictures decoded from their bytes, lines, rectangles and frames.
-double plainPdfMs(const PreparedReport &r, const QString &path)
-{
-    QElapsedTimer t;
-    t.start();
-    QPdfWriter pdf(path);
-    pdf.setResolution(600);
-    pdf.setPageSize(QPageSize(r.paperMm, QPageSize::Millimeter));
-    pdf.setPageMargins({});
-    QPainter p(&pdf);
-    const double s = 600 / 25.4;
-    for (int i = 0; i < r.pageCount(); ++i) {
-        if (i)
-            pdf.newPage();
-        for (const PageItem &it : r.pages[size_t(i)].items) {
-            const QRectF rect(it.rect.x() * s, it.rect.y() * s, it.rect.width() * s, it.rect.height() * s);
-            switch (it.kind) {
-            case ItemKind::Text:
-                p.setFont(reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
-                p.drawText(rect, it.align, it.text);
-                break;
-            case ItemKind::Picture:
-                p.drawImage(rect, QImage::fromData(it.imageData));
-                break;
-            case ItemKind::Line:
-                p.drawLine(rect.topLeft(), rect.bottomRight());
-                break;
-            case ItemKind::Rect:
-                p.drawRect(rect);
-                break;
-            default:
-                break;
-            }
-            if (it.frame)
-                p.drawRect(rect);
-        }
-    }
-    p.end();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 void run(const char *name, ReportEngine &engine, const QString &dir)
 {
     for (int pass = 1; pass <= 2; ++pass) {
@@ -167,7 +125,7 @@ void run(const char *name, ReportEngine &engine, const QString &dir)
         }
         const double pdfMs = double(t.nsecsElapsed()) / 1e6;
         const double peak = bench::peakMemoryMiB();
-        const double plainMs = plainPdfMs(r, QDir(dir).filePath(QStringLiteral("%1_plain.pdf").arg(QString::fromLatin1(name))));
+        const double plainMs = bench::pdfFloorMs(r, QDir(dir).filePath(QStringLiteral("%1_plain.pdf").arg(QString::fromLatin1(name))));
         const double total = layoutMs + pdfMs;
         std::printf("%-22s %s PDF %5d pages  layout %8.1f ms  pdf %8.1f ms  total %8.1f ms   "
                     "floor (QPdfWriter drawing the items) %8.1f ms  %.2fx   peak memory %6.1f MiB\n",

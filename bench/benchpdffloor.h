@@ -13,6 +13,8 @@
 #include "platform/report/reportpages.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -38,6 +40,8 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
             all << i;
         return all;
     }());
+    QHash<QString, QFont> fonts;
+    QString fontKey;
     const double dots = pdf.resolution() / 25.4; // device dots per mm
     auto rect = [dots](const QRectF &mm) {
         return QRectF(mm.x() * dots, mm.y() * dots, mm.width() * dots, mm.height() * dots);
@@ -63,8 +67,18 @@ inline double pdfFloorMs(const kv::report::PreparedReport &r, const QString &pat
                     p.drawImage(box, image);
                 break;
             default: {
-                // The fonts the program prints with (Latin before CJK, so that digits stay text).
-                p.setFont(kv::report::reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+                // The fonts the program prints with (Latin before CJK, so that digits stay text),
+                // each made once and set only when it changes, as a program drawing these pages
+                // straight would: each setFont resolves the font again.
+                const QString key = it.family + QString::number(it.fontSize) + QChar(it.bold ? 'b' : '-')
+                    + QChar(it.italic ? 'i' : '-') + QChar(it.underline ? 'u' : '-');
+                if (key != fontKey) {
+                    auto f = fonts.find(key);
+                    if (f == fonts.end())
+                        f = fonts.insert(key, kv::report::reportFont(it.family, it.fontSize, it.bold, it.italic, it.underline));
+                    p.setFont(*f);
+                    fontKey = key;
+                }
                 QTextOption o(Qt::Alignment(it.align));
                 o.setWrapMode(it.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
                 p.drawText(box, it.kind == ItemKind::RichText ? it.plainText() : it.text, o);
