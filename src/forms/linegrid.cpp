@@ -776,11 +776,17 @@ void LineGrid::datasetMoved(int row)
     // The current cell moves at once; the scroll to it waits for the end of this turn of the
     // event loop, once, to the row current then: code that moves through the lines (or a user
     // stepping a line window through them) does not make the view scroll at every move.
+    // (The frozen columns' view shares the selection and would scroll at once itself.)
     const bool autoScroll = view_->hasAutoScroll();
+    const bool frozenScroll = frozenView_ && frozenView_->hasAutoScroll();
     view_->setAutoScroll(false);
+    if (frozenView_)
+        frozenView_->setAutoScroll(false);
     view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
                                              QItemSelectionModel::ClearAndSelect);
     view_->setAutoScroll(autoScroll);
+    if (frozenView_)
+        frozenView_->setAutoScroll(frozenScroll);
     syncing_ = false;
     static const char *const kScrollQueued = "kvScrollQueued";
     if (autoScroll && !property(kScrollQueued).toBool()) {
