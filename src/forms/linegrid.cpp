@@ -134,6 +134,28 @@ public:
         return false;
     }
 
+    // What the titles need, measured once per process for each font and set of titles shown:
+    // a window opened again lays its grid out without shaping every title again.
+    QSize sizeHint() const override
+    {
+        if (!model() || count() == 0)
+            return QHeaderView::sizeHint();
+        QString key = font().key() + (isSortIndicatorShown() ? QStringLiteral("\x1f1") : QStringLiteral("\x1f0"))
+                      + (hasBands() ? QStringLiteral("2") : QStringLiteral("1"));
+        for (int i = 0; i < count(); ++i)
+            if (!isSectionHidden(i))
+                key += QLatin1Char('\x1f') + model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\x1e')
+                       + model()->headerData(i, Qt::Horizontal, Qt::UserRole).toString();
+        static QHash<QString, QSize> measured;
+        if (const auto it = measured.constFind(key); it != measured.constEnd())
+            return *it;
+        const QSize s = QHeaderView::sizeHint();
+        if (measured.size() > 512)
+            measured.clear();
+        measured.insert(key, s);
+        return s;
+    }
+
     QSize sectionSizeFromContents(int logical) const override
     {
         QSize s = QHeaderView::sectionSizeFromContents(logical);

@@ -270,6 +270,8 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("Panel1"));
+    // Given to the scroll area empty: filled, it would be measured now and again when shown.
+    scroll->setWidget(host);
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -321,7 +323,6 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
     DosMove::install(host);
-    scroll->setWidget(host);
     return scroll;
 }
 
