@@ -140,20 +140,43 @@ public:
     {
         if (!model() || count() == 0)
             return QHeaderView::sizeHint();
-        QString key = font().key() + (isSortIndicatorShown() ? QStringLiteral("\x1f1") : QStringLiteral("\x1f0"))
-                      + (hasBands() ? QStringLiteral("2") : QStringLiteral("1"));
+        int shown = 0;
         for (int i = 0; i < count(); ++i)
-            if (!isSectionHidden(i))
-                key += QLatin1Char('\x1f') + model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\x1e')
-                       + model()->headerData(i, Qt::Horizontal, Qt::UserRole).toString();
+            shown += isSectionHidden(i) ? 0 : 1;
+        if (key_.isEmpty() || keyModel_ != model() || keyCount_ != count() || keyShown_ != shown || !(keyFont_ == font())) {
+            key_ = font().key() + (isSortIndicatorShown() ? QStringLiteral("\x1f1") : QStringLiteral("\x1f0"))
+                   + (hasBands() ? QStringLiteral("2") : QStringLiteral("1"));
+            for (int i = 0; i < count(); ++i)
+                if (!isSectionHidden(i))
+                    key_ += QLatin1Char('\x1f') + model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\x1e')
+                            + model()->headerData(i, Qt::Horizontal, Qt::UserRole).toString();
+            keyModel_ = model();
+            keyCount_ = count();
+            keyShown_ = shown;
+            keyFont_ = font();
+        }
         static QHash<QString, QSize> measured;
-        if (const auto it = measured.constFind(key); it != measured.constEnd())
+        if (const auto it = measured.constFind(key_); it != measured.constEnd())
             return *it;
         const QSize s = QHeaderView::sizeHint();
         if (measured.size() > 512)
             measured.clear();
-        measured.insert(key, s);
+        measured.insert(key_, s);
         return s;
+    }
+
+    // The titles may have changed: the key of the measure is made again.
+    void reset() override
+    {
+        key_.clear();
+        QHeaderView::reset();
+    }
+    void setModel(QAbstractItemModel *m) override
+    {
+        key_.clear();
+        QHeaderView::setModel(m);
+        if (m)
+            connect(m, &QAbstractItemModel::headerDataChanged, this, [this] { key_.clear(); });
     }
 
     QSize sectionSizeFromContents(int logical) const override
@@ -203,6 +226,12 @@ protected:
         style()->drawControl(QStyle::CE_Header, &opt, painter, this);
         painter->restore();
     }
+
+private:
+    mutable QString key_; // the font and the titles shown, for the measure
+    mutable const QAbstractItemModel *keyModel_ = nullptr;
+    mutable int keyCount_ = -1, keyShown_ = -1;
+    mutable QFont keyFont_;
 };
 
 // ---- delegate: memo overlays, pick lists, cell buttons --------------------------------------
