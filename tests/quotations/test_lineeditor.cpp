@@ -78,6 +78,20 @@ using kvtest::openQuote;
 
 QSet<QString> setOf(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
 
+// The quotation `no` shown, with its line window on the first line; nullptr when either did
+// not open.
+TfrmPrceComEdit *lineWindowOnFirst(const QString &no)
+{
+    TfrmPriceEdit *ed = openQuote(no);
+    if (!ed)
+        return nullptr;
+    ed->show();
+    if (!QTest::qWaitForWindowExposed(ed) || !ed->lineGrid()->dataset()->first())
+        return nullptr;
+    ed->showLineWindow(false);
+    return TfrmPrceComEdit::current();
+}
+
 } // namespace
 
 #define QUOTE_ENV(var) KV_WINDOW_ENV(var, fill)
@@ -260,13 +274,7 @@ private slots:
                                                                       {QStringLiteral("gsitem"), QString::fromUtf8(r.gsitem)},
                                                                       {QStringLiteral("photo"), r.photo}}));
         kvtest::MessageBoxes boxes;
-        TfrmPriceEdit *ed = openQuote(no);
-        QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        QVERIFY(ed->lineGrid()->dataset()->first());
-        ed->showLineWindow(false);
-        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
         QVERIFY(w);
         QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G1"));
         QVERIFY(w->picture(1)->isEmpty());
@@ -310,13 +318,7 @@ private slots:
                                                                       {QStringLiteral("photo"), photo},
                                                                       {QStringLiteral("图片三"), third.isEmpty() ? QVariant() : QVariant(third)}}));
         kvtest::MessageBoxes boxes;
-        TfrmPriceEdit *ed = openQuote(no);
-        QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        QVERIFY(ed->lineGrid()->dataset()->first());
-        ed->showLineWindow(false);
-        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto pictureReads = [&db] {
