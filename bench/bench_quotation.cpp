@@ -5,7 +5,7 @@
 // percentage (one transaction), editing one field of every line (the lines posted one by
 // one, as code moving over them posts them), saving, saving again after one line's price
 // changed, and stepping the line window through
-// every line. Every step prints its floor beside
+// every line in one turn of the event loop, and 200 steps painted after each. Every step prints its floor beside
 // it: the statements it ran, run again through the database's own library with each text
 // prepared once, on a twin of the database that follows it step by step.
 //
@@ -189,8 +189,9 @@ int main(int argc, char **argv)
             took = database.measure(m.db, [&] { saved = ed->save(); }, &floor, &statements);
             printStep(saved ? "save after one line's price changed" : "save FAILED", took, floor, statements);
 
-            // The line window stepped from the first line to the last, each line's picture
-            // row read and shown.
+            // The line window stepped from the first line to the last as code steps it, in one
+            // turn of the event loop: each line shown in the form, the pictures read only for
+            // the line the window paints at the end.
             lineSet->first();
             ed->showLineWindow(false);
             QPointer<quotations::TfrmPrceComEdit> window = quotations::TfrmPrceComEdit::current();
@@ -200,6 +201,17 @@ int main(int argc, char **argv)
                 QApplication::processEvents();
             }, &floor, &statements);
             printStep("step the line window through every line", took, floor, statements);
+            // And as a user clicks "下一行": the window painted after every step, each line's
+            // pictures read (in one statement) and drawn; the first 200 steps.
+            lineSet->first();
+            QApplication::processEvents();
+            took = database.measure(m.db, [&] {
+                for (int i = 0; i < 200 && window && window->onButton()->isEnabled(); ++i) {
+                    window->stepOn();
+                    QApplication::processEvents();
+                }
+            }, &floor, &statements);
+            printStep("up to 200 steps, painted after each", took, floor, statements);
             if (window)
                 window->close();
 

@@ -134,6 +134,51 @@ public:
         return false;
     }
 
+    // What the titles need, measured once per process for each font and set of titles shown:
+    // a window opened again lays its grid out without shaping every title again.
+    QSize sizeHint() const override
+    {
+        if (!model() || count() == 0)
+            return QHeaderView::sizeHint();
+        int shown = 0;
+        for (int i = 0; i < count(); ++i)
+            shown += isSectionHidden(i) ? 0 : 1;
+        if (key_.isEmpty() || keyModel_ != model() || keyCount_ != count() || keyShown_ != shown || !(keyFont_ == font())) {
+            key_ = font().key() + (isSortIndicatorShown() ? QStringLiteral("\x1f1") : QStringLiteral("\x1f0"))
+                   + (hasBands() ? QStringLiteral("2") : QStringLiteral("1"));
+            for (int i = 0; i < count(); ++i)
+                if (!isSectionHidden(i))
+                    key_ += QLatin1Char('\x1f') + model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\x1e')
+                            + model()->headerData(i, Qt::Horizontal, Qt::UserRole).toString();
+            keyModel_ = model();
+            keyCount_ = count();
+            keyShown_ = shown;
+            keyFont_ = font();
+        }
+        static QHash<QString, QSize> measured;
+        if (const auto it = measured.constFind(key_); it != measured.constEnd())
+            return *it;
+        const QSize s = QHeaderView::sizeHint();
+        if (measured.size() > 512)
+            measured.clear();
+        measured.insert(key_, s);
+        return s;
+    }
+
+    // The titles may have changed: the key of the measure is made again.
+    void reset() override
+    {
+        key_.clear();
+        QHeaderView::reset();
+    }
+    void setModel(QAbstractItemModel *m) override
+    {
+        key_.clear();
+        QHeaderView::setModel(m);
+        if (m)
+            connect(m, &QAbstractItemModel::headerDataChanged, this, [this] { key_.clear(); });
+    }
+
     QSize sectionSizeFromContents(int logical) const override
     {
         QSize s = QHeaderView::sectionSizeFromContents(logical);
@@ -181,6 +226,12 @@ protected:
         style()->drawControl(QStyle::CE_Header, &opt, painter, this);
         painter->restore();
     }
+
+private:
+    mutable QString key_; // the font and the titles shown, for the measure
+    mutable const QAbstractItemModel *keyModel_ = nullptr;
+    mutable int keyCount_ = -1, keyShown_ = -1;
+    mutable QFont keyFont_;
 };
 
 // ---- delegate: memo overlays, pick lists, cell buttons --------------------------------------
@@ -776,11 +827,17 @@ void LineGrid::datasetMoved(int row)
     // The current cell moves at once; the scroll to it waits for the end of this turn of the
     // event loop, once, to the row current then: code that moves through the lines (or a user
     // stepping a line window through them) does not make the view scroll at every move.
+    // (The frozen columns' view shares the selection and would scroll at once itself.)
     const bool autoScroll = view_->hasAutoScroll();
+    const bool frozenScroll = frozenView_ && frozenView_->hasAutoScroll();
     view_->setAutoScroll(false);
+    if (frozenView_)
+        frozenView_->setAutoScroll(false);
     view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
                                              QItemSelectionModel::ClearAndSelect);
     view_->setAutoScroll(autoScroll);
+    if (frozenView_)
+        frozenView_->setAutoScroll(frozenScroll);
     syncing_ = false;
     static const char *const kScrollQueued = "kvScrollQueued";
     if (autoScroll && !property(kScrollQueued).toBool()) {

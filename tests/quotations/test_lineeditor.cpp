@@ -78,6 +78,20 @@ using kvtest::openQuote;
 
 QSet<QString> setOf(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
 
+// The quotation `no` shown, with its line window on the first line; nullptr when either did
+// not open.
+TfrmPrceComEdit *lineWindowOnFirst(const QString &no)
+{
+    TfrmPriceEdit *ed = openQuote(no);
+    if (!ed)
+        return nullptr;
+    ed->show();
+    if (!QTest::qWaitForWindowExposed(ed) || !ed->lineGrid()->dataset()->first())
+        return nullptr;
+    ed->showLineWindow(false);
+    return TfrmPrceComEdit::current();
+}
+
 } // namespace
 
 #define QUOTE_ENV(var) KV_WINDOW_ENV(var, fill)
@@ -260,13 +274,7 @@ private slots:
                                                                       {QStringLiteral("gsitem"), QString::fromUtf8(r.gsitem)},
                                                                       {QStringLiteral("photo"), r.photo}}));
         kvtest::MessageBoxes boxes;
-        TfrmPriceEdit *ed = openQuote(no);
-        QVERIFY(ed);
-        ed->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ed));
-        QVERIFY(ed->lineGrid()->dataset()->first());
-        ed->showLineWindow(false);
-        TfrmPrceComEdit *w = TfrmPrceComEdit::current();
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
         QVERIFY(w);
         QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G1"));
         QVERIFY(w->picture(1)->isEmpty());
@@ -288,6 +296,55 @@ private slots:
         const QVariantMap k{{QStringLiteral("n"), no}};
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from pricephoto where pricelist_id=:n and 图片二 is not null"), k), 1);
         QCOMPARE(one(db, QStringLiteral("select photo from pricephoto where pricelist_id=:n and 图片二 is not null"), k).toByteArray(), b);
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // A line's pictures are read when the window paints them, its five in one statement: two
+    // steps read at most one line's pictures each, none of a line never painted; the panes show
+    // the current line's.
+    void picturesReadWhenShown_data() { kvtest::addDbKinds(); }
+    void picturesReadWhenShown()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QPS");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(setShowSetting(db, false));
+        const QByteArray a = kvtest::qtEncoded(kvtest::testPicture(30, 20), "png"), b = kvtest::qtEncoded(kvtest::testPicture(40, 20), "png"),
+                         c = kvtest::qtEncoded(kvtest::testPicture(50, 20), "png");
+        for (const auto &[item, photo, third] : {std::tuple{"G1", a, QByteArray()}, std::tuple{"G2", b, QByteArray()}, std::tuple{"G3", c, a}})
+            QVERIFY(kvtest::insert(db, QStringLiteral("pricephoto"), {{QStringLiteral("pricelist_id"), no},
+                                                                      {QStringLiteral("gsitem"), QString::fromUtf8(item)},
+                                                                      {QStringLiteral("photo"), photo},
+                                                                      {QStringLiteral("图片三"), third.isEmpty() ? QVariant() : QVariant(third)}}));
+        kvtest::MessageBoxes boxes;
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto pictureReads = [&db] {
+            int n = 0;
+            for (const Db::Statement &st : db.recordedStatements())
+                n += st.text.contains(QStringLiteral("图片三")) ? 1 : 0;
+            return n;
+        };
+        db.recordStatements();
+        click(w->onButton());
+        click(w->onButton());
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G3"));
+        const int whileStepping = pictureReads();
+        QVERIFY(whileStepping <= 1); // the line passed over, if the second click let it paint
+        db.recordStatements();
+        w->picture(1)->grab(); // painted
+        w->picture(3)->grab();
+        QCOMPARE(pictureReads(), 1);
+        QCOMPARE(w->picture(1)->pictureData(), c);
+        QCOMPARE(w->picture(3)->pictureData(), a);
+        QVERIFY(w->picture(2)->isEmpty());
+        // Back a line: its own pictures, not those shown before.
+        click(w->backButton());
+        w->picture(3)->grab();
+        QCOMPARE(w->picture(1)->pictureData(), b);
+        QVERIFY(w->picture(3)->isEmpty());
         QVERIFY(boxes.shown.isEmpty());
     }
 

@@ -37,7 +37,41 @@ std::optional<QSize> wholeJpegSize(const QByteArray &data)
 }
 } // namespace
 
+void PicturePane::setPictureSource(std::function<QByteArray()> source)
+{
+    setPicture({});
+    source_ = std::move(source);
+}
+
+void PicturePane::takeSource() const
+{
+    if (!source_)
+        return;
+    const std::function<QByteArray()> source = std::move(source_);
+    source_ = nullptr;
+    load(source());
+}
+
+bool PicturePane::isEmpty() const
+{
+    takeSource();
+    return data_.isEmpty();
+}
+
+QByteArray PicturePane::pictureData() const
+{
+    takeSource();
+    return data_;
+}
+
 void PicturePane::setPicture(const QByteArray &data)
+{
+    source_ = nullptr;
+    load(data);
+    update();
+}
+
+void PicturePane::load(const QByteArray &data) const
 {
     data_ = data;
     whole_ = QImage();
@@ -51,11 +85,11 @@ void PicturePane::setPicture(const QByteArray &data)
     }
     if (size_.isEmpty())
         data_.clear();
-    update();
 }
 
 QImage PicturePane::image() const
 {
+    takeSource();
     if (whole_.isNull() && !data_.isEmpty())
         whole_ = decode(data_);
     return whole_;
@@ -84,6 +118,7 @@ QRect placedRect(QSize picture, const QRect &area, bool enlarge)
 
 QRect PicturePane::pictureRect() const
 {
+    takeSource();
     return data_.isEmpty() ? QRect() : placedRect(size_, contentsRect(), enlarge_);
 }
 

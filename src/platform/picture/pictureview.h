@@ -24,9 +24,13 @@ public:
     explicit PicturePane(QWidget *parent = nullptr);
 
     void setPicture(const QByteArray &data);  // the stored bytes (JPEG, or any readable format)
+    // The picture `source` gives, taken when the pane paints or is asked for its picture, not
+    // before: a window that steps through records reads only the pictures it comes to show.
+    // setPicture or another source replaces it unread.
+    void setPictureSource(std::function<QByteArray()> source);
     void clear();
-    bool isEmpty() const { return data_.isEmpty(); }
-    QByteArray pictureData() const { return data_; }
+    bool isEmpty() const;
+    QByteArray pictureData() const;
     QImage image() const; // the whole picture
     void setEnlarge(bool enlarge);
     // Where the picture is drawn in the pane (empty without a picture).
@@ -43,10 +47,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
-    QByteArray data_;
-    QSize size_;           // the picture's own size
+    void takeSource() const;
+    void load(const QByteArray &data) const; // the picture's bytes and size, no repaint
+
+    mutable std::function<QByteArray()> source_; // the picture still to be taken
+    mutable QByteArray data_;
+    mutable QSize size_;   // the picture's own size
     mutable QImage whole_; // the whole picture, once decoded
-    QImage shown_;         // the copy painted: covers the shown size, or null
+    mutable QImage shown_; // the copy painted: covers the shown size, or null
     bool enlarge_ = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/picturestore.h"
+#include "lists/picturesource.h"
 
 #include <QFileDialog>
 #include <QImageReader>
@@ -27,6 +28,8 @@ bool LinePhotos::readRows(QString *error)
         return false;
     }
     byItem_.clear();
+    picturesAt_ = -1;
+    pictures_.clear();
     const int item = rows_->fieldIndex(QStringLiteral("gsitem"));
     const int n = rows_->recordCount();
     byItem_.reserve(n);
@@ -71,7 +74,28 @@ QByteArray LinePhotos::picture(const QString &field) const
 {
     if (onLineRow_)
         return lineRow_->isOpen() && !lineRow_->isEmpty() ? lineRow_->value(field).toByteArray() : QByteArray();
-    return at_ >= 0 ? rows_->valueAt(at_, rows_->fieldIndex(field)).toByteArray() : QByteArray();
+    if (at_ < 0)
+        return {};
+    readPictures();
+    return pictures_.value(field);
+}
+
+void LinePhotos::readPictures() const
+{
+    if (picturesAt_ == at_)
+        return;
+    picturesAt_ = at_;
+    pictures_.clear();
+    // rows_ holds the rows without their pictures: the line's five come in one statement
+    // rather than one read for each.
+    const QStringList fields = pictures::pictureFields();
+    const QVariant id = rows_->valueAt(at_, rows_->fieldIndex(QStringLiteral("id")));
+    auto q = rows_->db().exec(QStringLiteral("select %1 from pricephoto where id=:id").arg(fields.join(QLatin1Char(','))),
+                              {{QStringLiteral("id"), id}});
+    if (!q || !q->next())
+        return;
+    for (int k = 0; k < fields.size(); ++k)
+        pictures_.insert(fields[k], q->value(k).toByteArray());
 }
 
 bool LinePhotos::readLineRow(QString *error)

@@ -1,7 +1,8 @@
 #pragma once
 // The picture row (`pricephoto`) of one quotation or inquiry line, for the windows that show a
 // line as a form and step from line to line: the picture rows of the quotation are read once
-// and found by item number (without regard to case), so a step reads nothing; a picture stored
+// and found by item number (without regard to case), so a step reads only the five pictures of
+// its row, in one statement, when they are first asked for; a picture stored
 // into or cleared from one of its five slots is written at once, each change on its own, into
 // the line's row read fresh for it. A line without a picture row gets one when its first picture
 // comes.
@@ -46,12 +47,16 @@ private:
     // The line's row read fresh, for a write.
     bool readLineRow(QString *error);
     bool write(const QString &failure, QString *error);
+    // The five pictures of rows_'s row `at_`, read together the first time one is asked for.
+    void readPictures() const;
 
     Dataset *rows_ = nullptr;   // every picture row of `number_`
     QHash<QString, int> byItem_; // upper-case item number → its first row in rows_
     bool rowsRead_ = false;
     int loads_ = 0;              // lines shown of `number_`
     int at_ = -1;               // the line's row in rows_, -1: none
+    mutable QHash<QString, QByteArray> pictures_; // the pictures of row picturesAt_, by field
+    mutable int picturesAt_ = -1;
     Dataset *lineRow_ = nullptr; // the line's row read for a write
     bool onLineRow_ = false;     // the line is shown from lineRow_ (written since it was found)
     QString number_;

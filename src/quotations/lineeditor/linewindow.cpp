@@ -148,8 +148,8 @@ void LineWindow::assemble(QBoxLayout *centre)
     }
     outer->addLayout(bar);
 
-    connect(lines_, &Dataset::currentChanged, this, [this] { showLine(); });
-    connect(lines_, &Dataset::rowsReset, this, [this] { showLine(); });
+    connect(lines_, &Dataset::currentChanged, this, [this] { showLine(false); });
+    connect(lines_, &Dataset::rowsReset, this, [this] { showLine(false); });
     showLine();
 }
 
@@ -190,14 +190,15 @@ bool LineWindow::mayChange()
     return !why && lines_ && !lines_->isEmpty();
 }
 
-void LineWindow::showLine()
+void LineWindow::showLine(bool refreshForm)
 {
     if (!lines_ || !list_)
         return;
     const bool empty = lines_->isEmpty();
     const bool readOnly = !host_.refusal || host_.refusal().has_value();
     form_->setReadOnly(readOnly || empty);
-    form_->refresh();
+    if (refreshForm)
+        form_->refresh();
     lineShown(empty);
     // At the first line only "下一行", at the last only "上一行"; a line never appended.
     const int row = lines_->recNo();
@@ -220,16 +221,23 @@ bool LineWindow::postLine()
 
 void LineWindow::stepBack()
 {
-    if (postLine() && lines_)
-        lines_->prior();
-    showLine();
+    step(-1);
 }
 
 void LineWindow::stepOn()
 {
+    step(1);
+}
+
+void LineWindow::step(int by)
+{
+    // A move shows the line it reaches (the window follows the lines' moves); a step that
+    // stays (a refused post, the first or last line) shows the line again.
+    const int before = lines_ ? lines_->recNo() : -1;
     if (postLine() && lines_)
-        lines_->next();
-    showLine();
+        by < 0 ? lines_->prior() : lines_->next();
+    if (!lines_ || lines_->recNo() == before)
+        showLine();
 }
 
 void LineWindow::storeSetting()

@@ -100,7 +100,9 @@ protected:
     void assembleForm(QList<forms::FieldSpec> fields, const QStringList &hidden);
     // What a window shows besides the form when the line changes (pictures).
     virtual void lineShown(bool empty) { Q_UNUSED(empty); }
-    void showLine();
+    // Shows the current line; `refreshForm` false when the form has shown it already (it
+    // follows the lines' moves and resets itself).
+    void showLine(bool refreshForm = true);
     // The opener's refusal shown; true when the line may change now.
     bool mayChange();
     // Posts what is typed into the line; false after saying why.
@@ -115,6 +117,7 @@ protected:
 
 private:
     void makeModeless();
+    void step(int by);
     void showOnTop();
     void storeSetting();
 

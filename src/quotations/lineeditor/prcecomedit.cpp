@@ -151,8 +151,14 @@ void TfrmPrceComEdit::lineShown(bool empty)
     QString error;
     if (!empty && !photos_->load(opener_.number, lines_->str(QStringLiteral("gsitem")), &error))
         showMessage(this, kTitle, error);
-    for (int slot = 1; slot <= 5; ++slot)
-        panes_[slot - 1]->setPicture(empty ? QByteArray() : photos_->picture(pictures::pictureFieldFor(QString::number(slot))));
+    // The pictures are read when the panes show them (the line's five in one read): steps
+    // made before the window paints read none.
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (empty)
+            panes_[slot - 1]->clear();
+        else
+            panes_[slot - 1]->setPictureSource([this, field = pictures::pictureFieldFor(QString::number(slot))] { return photos_->picture(field); });
+    }
 }
 
 bool TfrmPrceComEdit::insertPicture(int slot, const QString &file)

@@ -165,11 +165,18 @@ void TfrmPriceEdit::build()
     auto *v = new QVBoxLayout(first);
     v->setContentsMargins(2, 2, 2, 2);
     auto *split = new QSplitter(Qt::Vertical, first);
-    split->addWidget(buildHeader(split));
-    split->addWidget(buildLines(split));
-    split->setStretchFactor(1, 1);
     v->addWidget(split);
+    // The page, the header and the lines are in place before they are filled: a page added to
+    // the tabs or a part added to (or made in) the splitter makes it measure what it holds,
+    // which filled would be the whole header and grid, measured again when the window shows.
     pages_->addTab(first, kind.linesCaption);
+    auto *header = new QScrollArea;
+    auto *lines = new QWidget;
+    split->addWidget(header);
+    split->addWidget(lines);
+    split->setStretchFactor(1, 1);
+    buildHeader(header);
+    buildLines(lines);
     // The follow-up page is built when it first shows.
     followUpPage_ = pageBuilds_.add(pages_, QStringLiteral("跟进和附加信息"), [this, phrases = kind.followUpPhrases](QWidget *page) {
         followUps_ = new FollowUpPage(notes_, [this] { return followUpOwner(); }, attachmentOpener(), page, phrases);
@@ -261,15 +268,16 @@ void TfrmPriceEdit::buildToolBars()
     addCommands(nullptr, lineMenuCommands(), handlers); // the grid's own menu only
 }
 
-QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
+void TfrmPriceEdit::buildHeader(QScrollArea *scroll)
 {
     using forms::Control;
     using forms::FieldSpec;
-    auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("Panel1"));
+    // Given to the scroll area empty: filled, it would be measured now and again when shown.
+    scroll->setWidget(host);
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -321,13 +329,10 @@ QWidget *TfrmPriceEdit::buildHeader(QWidget *parent)
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
     DosMove::install(host);
-    scroll->setWidget(host);
-    return scroll;
 }
 
-QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
+void TfrmPriceEdit::buildLines(QWidget *host)
 {
-    auto *host = new QWidget(parent);
     auto *v = new QVBoxLayout(host);
     v->setContentsMargins(0, 2, 0, 0);
     v->setSpacing(2);
@@ -375,7 +380,6 @@ QWidget *TfrmPriceEdit::buildLines(QWidget *parent)
     v->addWidget(grid_, 1);
 
     addGridMenu(grid_, lineMenu()); // the line commands and those still to come
-    return host;
 }
 
 // ---- state ------------------------------------------------------------------------------------------

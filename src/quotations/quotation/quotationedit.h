@@ -30,6 +30,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 
@@ -153,8 +154,9 @@ private:
     bool loadRecord(const QString &key);
     void build();
     void buildToolBars();
-    QWidget *buildHeader(QWidget *parent);
-    QWidget *buildLines(QWidget *parent);
+    // Fill the header's scroll area and the lines' part of the first page.
+    void buildHeader(QScrollArea *scroll);
+    void buildLines(QWidget *host);
     QWidget *buildLayoutBox(QWidget *parent);
     void loaded();
     // The follow-up rows of the record shown, read when their page first shows.
