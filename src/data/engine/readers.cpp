@@ -374,6 +374,23 @@ void cancel(PGconn *c)
     }
 }
 
+// Drops the answers of the statement running on `c` that have arrived, without waiting for
+// more (at most a few thousand rows); true when its answer's end was among them.
+bool dropArrived(PGconn *c)
+{
+    for (int dropped = 0; dropped < 4096; ++dropped) {
+        // Reads what the socket holds only when no whole answer is left in hand (each read
+        // moves what is in hand to the front of the buffer).
+        if (PQisBusy(c) && (PQconsumeInput(c) != 1 || PQisBusy(c)))
+            return false;
+        PGresult *r = PQgetResult(c);
+        if (!r)
+            return true;
+        PQclear(r);
+    }
+    return false;
+}
+
 QString resultError(PGconn *c, const PGresult *r)
 {
     return QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
@@ -472,11 +489,14 @@ public:
         if (conn_) {
             PGconn *c = conn_->pg;
             if (streaming_) {
-                // Rows not read: the server stops sending them, and those already under way
-                // are read and dropped, up to the end of the query's answer.
-                if (!queryDone_)
-                    cancel(c);
-                drain(c);
+                // Rows not read: those already here are dropped; when the server is still
+                // sending, it is asked to stop, and what is under way is read and dropped up
+                // to the end of the query's answer.
+                if (queryDone_ || !dropArrived(c)) {
+                    if (!queryDone_)
+                        cancel(c);
+                    drain(c);
+                }
                 closeStream();
             }
             // Ends the snapshot; the answer is read when the connection is used next, so that
