@@ -1105,7 +1105,7 @@ bool Db::readsSessionTable(const QString &sql) const
     return false;
 }
 
-std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &params, int) const
+std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &params, int firstRows) const
 {
     if (!isValid() || !allowsPartialReads() || readOnly_)
         return nullptr;
@@ -1116,7 +1116,7 @@ std::unique_ptr<RowReader> Db::readApart(const QString &sql, const QVariantMap &
     QVariantMap stored;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         stored.insert(it.key(), toDb(it.value()));
-    auto reader = readers::start(name_, sql, stored);
+    auto reader = readers::start(name_, sql, stored, firstRows);
     if (reader && !recordings().isEmpty())
         if (auto it = recordings().find(name_); it != recordings().end()) {
             // Kept with the values in the order of their placeholders, and the rows it reads.

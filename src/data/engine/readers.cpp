@@ -20,6 +20,7 @@ namespace {
 struct Conn {
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
+    int serial = 0;      // names the cursors of this connection
     bool broken = false; // left in no known state: closed when released
     // SQLite: the statements of reads that ended, reset and kept by their text, so that a
     // read of the same text binds its values without preparing it again (the most recent few).
@@ -113,6 +114,15 @@ QVariant paramValue(const QVariantMap &params, const QString &name)
         if (j.key().compare(name, Qt::CaseInsensitive) == 0)
             return *j;
     return {};
+}
+
+// The values of the parameters `names` in their order.
+QVariantList paramValues(const QStringList &names, const QVariantMap &params)
+{
+    QVariantList v;
+    for (const QString &n : names)
+        v << paramValue(params, n);
+    return v;
 }
 
 bool bindSqlite(sqlite3_stmt *st, const QStringList &names, const QVariantMap &params)
@@ -403,10 +413,185 @@ constexpr const char *kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
 // back.
 constexpr const char *kNoJit = "SET LOCAL jit = off";
 
-class PgReader final : public Reader {
+// A read of one table: a cursor read in batches, in the transaction of the snapshot; the
+// read's other queries run on the same connection between batches. A cursor is never run
+// in parallel, which a read of one table does not need for its first rows, and a read that
+// ends early costs nothing: the rows not fetched are never sent.
+class PgCursorReader final : public Reader {
 public:
     using Reader::Reader;
-    ~PgReader() override { end(); }
+    ~PgCursorReader() override { end(); }
+
+    void setFirstBatch(int rows) { batch_ = std::clamp(rows, 1, 16384); }
+
+    // false with `lost` set when the connection turned out to be broken.
+    bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
+    {
+        *lost = false;
+        PGconn *c = conn_->pg;
+        drain(c);
+        cursor_ = QByteArray("kv_read") + QByteArray::number(++conn_->serial);
+        QStringList names;
+        const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + pg::numbered(sql, &names);
+        const pg::Params p(paramValues(names, params));
+        const QByteArray fetchText = "FETCH " + QByteArray::number(batch_) + " FROM " + cursor_;
+        // One round trip: the snapshot's transaction, the cursor and its first rows. The cursor
+        // is planned as the plain query would be (the default plans for a tenth of the rows,
+        // which can turn a hash join into nested loops that never finish): the rows are read
+        // on to their end more often than not.
+        const bool sent = sendPipeline(c, {{kBegin}, {"SET LOCAL cursor_tuple_fraction = 1"}, {kNoJit}, {text.constData(), &p},
+                                           {fetchText.constData()}});
+        constexpr int kSteps = 5, kFetch = 4;
+        PGresult *results[kSteps] = {};
+        for (int i = 0; i < kSteps && sent; ++i)
+            if (!(results[i] = stepResult(c)))
+                break; // the connection broke
+        if (!endPipeline(c) && PQstatus(c) == CONNECTION_OK)
+            conn_->broken = true;
+        const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+        int failed = -1;
+        for (int i = 0; i < kSteps && failed < 0; ++i)
+            if (!results[i] || PQresultStatus(results[i]) != (i == kFetch ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+                failed = i;
+        if (failed >= 0) {
+            // The first statement that failed says why (those after it were not run).
+            *error = resultError(c, results[failed]);
+            for (PGresult *r : results)
+                PQclear(r);
+            *lost = PQstatus(c) != CONNECTION_OK;
+            if (begun && !*lost)
+                command("ROLLBACK", nullptr);
+            return false;
+        }
+        for (int i = 0; i < kFetch; ++i)
+            PQclear(results[i]);
+        inTransaction_ = true;
+        res_ = results[kFetch];
+        row_ = 0;
+        const int n = PQnfields(res_);
+        for (int i = 0; i < n; ++i)
+            record_.append(QSqlField(QString::fromUtf8(PQfname(res_, i)), QMetaType(pg::columnType(PQftype(res_, i)))));
+        writer_ = std::make_unique<cells::RowWriter>(n);
+        if (PQntuples(res_) == 0)
+            end();
+        return true;
+    }
+
+    const std::uint8_t *next(cells::Arena &arena) override
+    {
+        if (!res_)
+            return nullptr;
+        if (row_ >= PQntuples(res_)) {
+            if (PQntuples(res_) < batch_) {
+                end(); // the last batch was short: no more rows
+                return nullptr;
+            }
+            batch_ = std::min(batch_ * 4, 16384);
+            QString e;
+            if (!fetch(&e)) {
+                error_ = e;
+                end();
+                return nullptr;
+            }
+            if (PQntuples(res_) == 0) {
+                end();
+                return nullptr;
+            }
+        }
+        counted();
+        return writer_->fromPg(res_, row_++, arena);
+    }
+
+    void end() override
+    {
+        if (res_)
+            PQclear(res_);
+        res_ = nullptr;
+        // Closes the cursor with the snapshot; its answer is read when the connection is used
+        // next, so that a read that ends costs no round trip of its own.
+        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK && PQsendQuery(conn_->pg, "ROLLBACK") != 1)
+            PQclear(PQexec(conn_->pg, "ROLLBACK"));
+        inTransaction_ = false;
+        release();
+    }
+
+    std::optional<std::vector<QVariantList>> query(const QString &sql, const QVariantMap &params, QString *error) override
+    {
+        if (!inTransaction_ || !conn_) {
+            *error = QStringLiteral("read ended");
+            return std::nullopt;
+        }
+        QStringList names;
+        const QByteArray text = pg::numbered(sql, &names);
+        // Inside a savepoint: a query that fails leaves the read's transaction usable.
+        if (!command("SAVEPOINT kv_query", error))
+            return std::nullopt;
+        PGresult *r = run(text, names, params);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+            command("ROLLBACK TO SAVEPOINT kv_query", nullptr);
+            return std::nullopt;
+        }
+        command("RELEASE SAVEPOINT kv_query", nullptr);
+        const int n = PQnfields(r);
+        cells::RowWriter writer(n);
+        cells::Arena arena;
+        std::vector<QVariantList> rows;
+        for (int i = 0; i < PQntuples(r); ++i)
+            rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
+        PQclear(r);
+        return rows;
+    }
+
+private:
+    PGresult *run(const QByteArray &text, const QStringList &names, const QVariantMap &params)
+    {
+        const pg::Params p(paramValues(names, params));
+        return PQexecParams(conn_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
+    }
+
+    bool command(const char *text, QString *error)
+    {
+        PGresult *r = PQexec(conn_->pg, text);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok && error)
+            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        return ok;
+    }
+
+    bool fetch(QString *error)
+    {
+        if (res_)
+            PQclear(res_);
+        row_ = 0;
+        res_ = PQexec(conn_->pg, ("FETCH " + QByteArray::number(batch_) + " FROM " + cursor_).constData());
+        if (PQresultStatus(res_) != PGRES_TUPLES_OK) {
+            *error = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
+            PQclear(res_);
+            res_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    QByteArray cursor_;
+    PGresult *res_ = nullptr;
+    int row_ = 0;
+    int batch_ = 256;
+    bool inTransaction_ = false;
+    std::unique_ptr<cells::RowWriter> writer_;
+};
+
+// A read of several tables (joins, subqueries): a plain statement whose rows come one by one,
+// so that the server plans it as any query, in parallel where that is quicker. The read's
+// other queries run on a second connection that takes up the snapshot. A read that ends
+// early asks the server to cancel the statement (a connection of its own to the server).
+class PgStreamReader final : public Reader {
+public:
+    using Reader::Reader;
+    ~PgStreamReader() override { end(); }
 
     // false with `lost` set when the connection turned out to be broken.
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
@@ -416,7 +601,7 @@ public:
         drain(c);
         QStringList names;
         const QByteArray text = pg::numbered(sql, &names);
-        const pg::Params p(values(names, params));
+        const pg::Params p(paramValues(names, params));
         // One round trip: the snapshot's transaction, the snapshot exported (the read's other
         // queries run in it on a connection of their own while this one streams the rows), and
         // the query itself as a plain statement, so that the server plans it as it plans any
@@ -524,7 +709,7 @@ public:
         }
         QStringList names;
         const QByteArray text = pg::numbered(sql, &names);
-        const pg::Params p(values(names, params));
+        const pg::Params p(paramValues(names, params));
         PGresult *r = nullptr;
         if (sideOpen_) {
             r = PQexecParams(side_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
@@ -582,14 +767,6 @@ public:
     }
 
 private:
-    static QVariantList values(const QStringList &names, const QVariantMap &params)
-    {
-        QVariantList v;
-        for (const QString &n : names)
-            v << paramValue(params, n);
-        return v;
-    }
-
     // Takes the query's next answer: true when it holds rows (one, or all of them when the
     // server would not send them one by one). At the end of the rows, or when the query
     // failed (error_), the rest of the answer is read.
@@ -740,7 +917,7 @@ void closePool(const QString &connection)
     p->idle.clear();
 }
 
-std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params)
+std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params, int firstRows)
 {
     const PoolPtr pool = pools().value(connection);
     if (!pool)
@@ -756,10 +933,17 @@ std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, 
                 return r;
             return nullptr; // the connection itself reports the query's error
         }
-        auto r = std::make_unique<PgReader>(pool, conn);
         bool lost = false;
-        if (r->start(sql, params, &error, &lost))
-            return r;
+        if (sql::tables(sql).size() > 1) {
+            auto r = std::make_unique<PgStreamReader>(pool, conn);
+            if (r->start(sql, params, &error, &lost))
+                return r;
+        } else {
+            auto r = std::make_unique<PgCursorReader>(pool, conn);
+            r->setFirstBatch(firstRows);
+            if (r->start(sql, params, &error, &lost))
+                return r;
+        }
         if (!lost)
             return nullptr;
         // The server dropped its connections (it went away meanwhile): the idle ones go too,

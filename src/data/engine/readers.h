@@ -84,8 +84,10 @@ void openPool(const QString &connection, const PoolSettings &settings);
 void closePool(const QString &connection);
 // Starts `sql` (":name" parameters, values already in the form the database stores) on a read
 // connection of `connection`; nullptr when the connection has no pool or the read cannot
-// start there (the caller then reads on the connection itself).
-std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params);
+// start there (the caller then reads on the connection itself). `firstRows`: the rows asked
+// for at once where the server reads in batches (later batches grow from it).
+std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params,
+                                 int firstRows = 256);
 // Reads open on the SQLite file `file` through the pools of every connection to it: while
 // one is open its snapshot keeps the file's write-ahead log from being checkpointed past it.
 int readsOpenOn(const QString &file);
