@@ -347,8 +347,11 @@ private slots:
         QCOMPARE(readers::readersInUse(db.name()), 0);
         QVERIFY(!read->query(sumSql, {}, &error));
 
-        // Through a dataset: its column sum and a lookup into its rows not read yet.
-        auto page = lines(db);
+        // Through a dataset over a join (its rows streamed on the server): its column sum and
+        // a lookup into its rows not read yet.
+        auto page = std::make_unique<Dataset>(db, QStringLiteral("joined"));
+        page->setSql(QStringLiteral("select a.* from t_line a join t_line b on b.id = a.id order by a.id"));
+        page->setReadOnly(true);
         QVERIFY(page->open());
         QVERIFY(page->canFetchMore());
         QVERIFY(other.exec(QStringLiteral("UPDATE t_line SET qty = 0, name = 'later' WHERE code = :c"), {{QStringLiteral("c"), lineCode(990)}}));
