@@ -10,6 +10,8 @@
 #include <libpq-fe.h>
 #include <list>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 
 namespace kv {
 namespace readers {
@@ -374,14 +376,28 @@ bool endPipeline(PGconn *c)
     return PQexitPipelineMode(c) == 1 && PQstatus(c) == CONNECTION_OK;
 }
 
-// Asks the server to stop the statement running on `c` (through a connection of its own).
-void cancel(PGconn *c)
+// Asks the server to stop the statement running on `c` (through a connection of its own)
+// and reads what `c` still answers. The request goes from a thread of its own, so that the
+// rows already under way are read meanwhile rather than after it.
+void cancelAndDrain(PGconn *c)
 {
-    if (PGcancel *k = PQgetCancel(c)) {
+    PGcancel *k = PQgetCancel(c);
+    auto send = [k] {
         char why[256];
         PQcancel(k, why, int(sizeof why));
-        PQfreeCancel(k);
+    };
+    std::thread request;
+    if (k) {
+        try {
+            request = std::thread(send);
+        } catch (const std::system_error &) {
+            send();
+        }
     }
+    drain(c);
+    if (request.joinable())
+        request.join();
+    PQfreeCancel(k);
 }
 
 // Drops the answers of the statement running on `c` that have arrived, without waiting for
@@ -677,11 +693,10 @@ public:
                 // Rows not read: those already here are dropped; when the server is still
                 // sending, it is asked to stop, and what is under way is read and dropped up
                 // to the end of the query's answer.
-                if (queryDone_ || !dropArrived(c)) {
-                    if (!queryDone_)
-                        cancel(c);
+                if (queryDone_)
                     drain(c);
-                }
+                else if (!dropArrived(c))
+                    cancelAndDrain(c);
                 closeStream();
             }
             // Ends the snapshot; the answer is read when the connection is used next, so that
