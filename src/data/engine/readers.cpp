@@ -417,6 +417,27 @@ bool dropArrived(PGconn *c)
     return false;
 }
 
+// Ends the transaction on `c`; the answer is read when the connection is used next, so that
+// a read that ends costs no round trip of its own.
+void rollbackLater(PGconn *c)
+{
+    if (PQstatus(c) == CONNECTION_OK && PQsendQuery(c, "ROLLBACK") != 1)
+        PQclear(PQexec(c, "ROLLBACK"));
+}
+
+// The rows of a result as QVariants (the result is cleared).
+std::vector<QVariantList> resultRows(PGresult *r)
+{
+    const int n = PQnfields(r);
+    cells::RowWriter writer(n);
+    cells::Arena arena;
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < PQntuples(r); ++i)
+        rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
+    PQclear(r);
+    return rows;
+}
+
 QString resultError(PGconn *c, const PGresult *r)
 {
     return QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
@@ -523,10 +544,8 @@ public:
         if (res_)
             PQclear(res_);
         res_ = nullptr;
-        // Closes the cursor with the snapshot; its answer is read when the connection is used
-        // next, so that a read that ends costs no round trip of its own.
-        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK && PQsendQuery(conn_->pg, "ROLLBACK") != 1)
-            PQclear(PQexec(conn_->pg, "ROLLBACK"));
+        if (inTransaction_ && conn_)
+            rollbackLater(conn_->pg); // closes the cursor with the snapshot
         inTransaction_ = false;
         release();
     }
@@ -550,14 +569,7 @@ public:
             return std::nullopt;
         }
         command("RELEASE SAVEPOINT kv_query", nullptr);
-        const int n = PQnfields(r);
-        cells::RowWriter writer(n);
-        cells::Arena arena;
-        std::vector<QVariantList> rows;
-        for (int i = 0; i < PQntuples(r); ++i)
-            rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
-        PQclear(r);
-        return rows;
+        return resultRows(r);
     }
 
 private:
@@ -699,15 +711,13 @@ public:
                     cancelAndDrain(c);
                 closeStream();
             }
-            // Ends the snapshot; the answer is read when the connection is used next, so that
-            // a read that ends costs no round trip of its own.
-            if (inTransaction_ && PQstatus(c) == CONNECTION_OK && PQsendQuery(c, "ROLLBACK") != 1)
-                PQclear(PQexec(c, "ROLLBACK"));
+            if (inTransaction_)
+                rollbackLater(c); // ends the snapshot
         }
         inTransaction_ = false;
         if (side_) {
-            if (sideOpen_ && PQstatus(side_->pg) == CONNECTION_OK && PQsendQuery(side_->pg, "ROLLBACK") != 1)
-                PQclear(PQexec(side_->pg, "ROLLBACK"));
+            if (sideOpen_)
+                rollbackLater(side_->pg);
             if (pool_)
                 pool_->release(side_);
             side_.reset();
@@ -766,19 +776,12 @@ public:
             *error = resultError(side_->pg, r);
             PQclear(r);
             // The failure ended the snapshot's transaction there: the next query begins it again.
-            if (sideOpen_ && PQstatus(side_->pg) == CONNECTION_OK && PQsendQuery(side_->pg, "ROLLBACK") != 1)
-                PQclear(PQexec(side_->pg, "ROLLBACK"));
+            if (sideOpen_)
+                rollbackLater(side_->pg);
             sideOpen_ = false;
             return std::nullopt;
         }
-        const int n = PQnfields(r);
-        cells::RowWriter writer(n);
-        cells::Arena arena;
-        std::vector<QVariantList> rows;
-        for (int i = 0; i < PQntuples(r); ++i)
-            rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
-        PQclear(r);
-        return rows;
+        return resultRows(r);
     }
 
 private:
