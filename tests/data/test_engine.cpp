@@ -4,6 +4,7 @@
 // and a program that ends while reads are still open.
 #include "data/databusiness.h"
 #include "data/datamodule.h"
+#include "data/engine/cellstore.h"
 #include "data/engine/datasetmodel.h"
 #include "data/documentdata.h"
 #include "data/engine/readers.h"
@@ -308,6 +309,72 @@ private slots:
         QCOMPARE(page->str(QStringLiteral("name")), QStringLiteral("line 900"));
         QVERIFY(page->requery());
         QCOMPARE(page->recordCount(), kLines + 1);
+    }
+
+    // The queries of a read run in the read's snapshot while its rows are still coming:
+    // another user's change after the read began is not in them (a sum, a lookup of a row not
+    // read yet), nor after one of them failed; a read ended after its first row of a long
+    // query leaves its connection to the next read, which sees the change.
+    void queriesOfAReadSeeItsSnapshot_data() { kvtest::addDbKinds(); }
+    void queriesOfAReadSeeItsSnapshot()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        const Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        const QString sumSql = QStringLiteral("select sum(qty) from t_line");
+        const QString nameSql = QStringLiteral("select name from t_line where code = :c");
+        auto value = [](const std::optional<std::vector<QVariantList>> &rows) {
+            return rows && rows->size() == 1 && !rows->front().isEmpty() ? rows->front().front() : QVariant();
+        };
+        // A long query: far more rows than any buffer on the way holds.
+        const QString longSql = QStringLiteral("select a.id, b.qty from t_line a cross join t_line b");
+        std::unique_ptr<RowReader> read = readers::start(db.name(), longSql, {});
+        QVERIFY(read && read->active());
+        cells::Arena arena;
+        QVERIFY(read->next(arena));
+        QVERIFY(other.exec(QStringLiteral("UPDATE t_line SET qty = qty + 1000, name = 'theirs' WHERE code = :c"), {{QStringLiteral("c"), lineCode(950)}}));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO t_line (code, qty) VALUES ('THEIRS', 7)")));
+        QString error;
+        QCOMPARE(value(read->query(sumSql, {}, &error)).toLongLong(), 500500LL); // Σ 1..1000
+        QCOMPARE(value(read->query(nameSql, {{QStringLiteral("c"), lineCode(950)}}, &error)).toString(), QStringLiteral("line 950"));
+        QVERIFY(!read->query(QStringLiteral("select no_such_column from t_line"), {}, &error));
+        QVERIFY2(error.contains(QLatin1String("no_such_column")), qPrintable(error));
+        QCOMPARE(value(read->query(sumSql, {}, &error)).toLongLong(), 500500LL);
+        QVERIFY(read->next(arena));
+        read->end();
+        QVERIFY(!read->active());
+        QVERIFY(read->error().isEmpty());
+        QCOMPARE(readers::readersInUse(db.name()), 0);
+        QVERIFY(!read->query(sumSql, {}, &error));
+
+        // Through a dataset over a join (its rows streamed on the server): its column sum and
+        // a lookup into its rows not read yet.
+        auto page = std::make_unique<Dataset>(db, QStringLiteral("joined"));
+        page->setSql(QStringLiteral("select a.* from t_line a join t_line b on b.id = a.id order by a.id"));
+        page->setReadOnly(true);
+        QVERIFY(page->open());
+        QVERIFY(page->canFetchMore());
+        QVERIFY(other.exec(QStringLiteral("UPDATE t_line SET qty = 0, name = 'later' WHERE code = :c"), {{QStringLiteral("c"), lineCode(990)}}));
+        const qint64 atOpen = 500500 + 1000 + 7;
+        QCOMPARE(page->columnSum(QStringLiteral("qty")), double(atOpen));
+        Dataset keys(db, QStringLiteral("keys"));
+        keys.setSql(QStringLiteral("select code from t_line where code in ('L0950', 'L0990') order by code"));
+        keys.addLookupField(QStringLiteral("shown"), QStringLiteral("code"), page.get(), QStringLiteral("code"), QStringLiteral("name"));
+        QVERIFY(keys.open());
+        QCOMPARE(keys.str(QStringLiteral("shown")), QStringLiteral("theirs"));
+        QVERIFY(keys.next());
+        QCOMPARE(keys.str(QStringLiteral("shown")), QStringLiteral("line 990"));
+        QVERIFY(page->canFetchMore());
+        page->fetchAll();
+        QCOMPARE(page->columnSum(QStringLiteral("qty")), double(atOpen));
+        // The next read sees every change.
+        read = readers::start(db.name(), sumSql, {});
+        QVERIFY(read);
+        const std::uint8_t *row = read->next(arena);
+        QVERIFY(row);
+        QVariant sum;
+        cells::cellValues(row, 1, &sum);
+        QCOMPARE(sum.toLongLong(), atOpen - 990);
     }
 
     // Reads that follow each other on the read connections: one that ends with its first rows

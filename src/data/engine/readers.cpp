@@ -10,6 +10,8 @@
 #include <libpq-fe.h>
 #include <list>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 
 namespace kv {
 namespace readers {
@@ -20,7 +22,8 @@ namespace {
 struct Conn {
     sqlite3 *lite = nullptr;
     PGconn *pg = nullptr;
-    int serial = 0; // names the cursors of this connection
+    int serial = 0;      // names the cursors of this connection
+    bool broken = false; // left in no known state: closed when released
     // SQLite: the statements of reads that ended, reset and kept by their text, so that a
     // read of the same text binds its values without preparing it again (the most recent few).
     std::vector<std::pair<QByteArray, sqlite3_stmt *>> kept;
@@ -55,7 +58,7 @@ struct Conn {
         if (pg)
             PQfinish(pg);
     }
-    bool healthy() const { return lite || (pg && PQstatus(pg) == CONNECTION_OK); }
+    bool healthy() const { return !broken && (lite || (pg && PQstatus(pg) == CONNECTION_OK)); }
 };
 using ConnPtr = std::shared_ptr<Conn>;
 
@@ -78,7 +81,9 @@ struct Pool {
     std::list<Reader *> active; // oldest first
     int open = 0;               // connections idle or in use
     ConnPtr connect(QString *error);
-    ConnPtr acquire(QString *error);
+    // A connection for a read; when every one is in use, the oldest read other than `keep`
+    // is read to its end and its connection taken.
+    ConnPtr acquire(QString *error, const Reader *keep = nullptr);
     void release(const ConnPtr &c);
 };
 using PoolPtr = std::shared_ptr<Pool>;
@@ -111,6 +116,15 @@ QVariant paramValue(const QVariantMap &params, const QString &name)
         if (j.key().compare(name, Qt::CaseInsensitive) == 0)
             return *j;
     return {};
+}
+
+// The values of the parameters `names` in their order.
+QVariantList paramValues(const QStringList &names, const QVariantMap &params)
+{
+    QVariantList v;
+    for (const QString &n : names)
+        v << paramValue(params, n);
+    return v;
 }
 
 bool bindSqlite(sqlite3_stmt *st, const QStringList &names, const QVariantMap &params)
@@ -312,10 +326,138 @@ void drain(PGconn *c)
         PQclear(r);
 }
 
-class PgReader final : public Reader {
+// Statements sent at once in a pipeline that ends with a sync: one round trip for them all.
+// After one that fails the others are not run (their results say so).
+struct Step {
+    const char *text;
+    const pg::Params *params = nullptr;
+};
+
+bool sendPipeline(PGconn *c, std::initializer_list<Step> steps)
+{
+    if (PQenterPipelineMode(c) != 1)
+        return false;
+    for (const Step &s : steps) {
+        const pg::Params *p = s.params;
+        if (PQsendQueryParams(c, s.text, p ? p->count() : 0, nullptr, p ? p->values() : nullptr, p ? p->lengths() : nullptr,
+                              p ? p->formats() : nullptr, 0) != 1)
+            return false;
+    }
+    return PQpipelineSync(c) == 1;
+}
+
+// The result of the next statement of a pipeline (the null that ends its answer read too);
+// nullptr when the connection broke.
+PGresult *stepResult(PGconn *c)
+{
+    PGresult *r = PQgetResult(c);
+    if (r)
+        while (PGresult *more = PQgetResult(c))
+            PQclear(more);
+    return r;
+}
+
+// Reads what a pipeline still answers, up to and with its sync, and leaves pipeline mode;
+// false when the connection cannot be used again.
+bool endPipeline(PGconn *c)
+{
+    for (int nulls = 0; nulls < 2;) { // two nulls in a row: nothing more is due
+        PGresult *r = PQgetResult(c);
+        if (!r) {
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    return PQexitPipelineMode(c) == 1 && PQstatus(c) == CONNECTION_OK;
+}
+
+// Asks the server to stop the statement running on `c` (through a connection of its own)
+// and reads what `c` still answers. The request goes from a thread of its own, so that the
+// rows already under way are read meanwhile rather than after it.
+void cancelAndDrain(PGconn *c)
+{
+    PGcancel *k = PQgetCancel(c);
+    auto send = [k] {
+        char why[256];
+        PQcancel(k, why, int(sizeof why));
+    };
+    std::thread request;
+    if (k) {
+        try {
+            request = std::thread(send);
+        } catch (const std::system_error &) {
+            send();
+        }
+    }
+    drain(c);
+    if (request.joinable())
+        request.join();
+    PQfreeCancel(k);
+}
+
+// Drops the answers of the statement running on `c` that have arrived, without waiting for
+// more (at most a few thousand rows); true when its answer's end was among them.
+bool dropArrived(PGconn *c)
+{
+    for (int dropped = 0; dropped < 4096; ++dropped) {
+        // Reads what the socket holds only when no whole answer is left in hand (each read
+        // moves what is in hand to the front of the buffer).
+        if (PQisBusy(c) && (PQconsumeInput(c) != 1 || PQisBusy(c)))
+            return false;
+        PGresult *r = PQgetResult(c);
+        if (!r)
+            return true;
+        PQclear(r);
+    }
+    return false;
+}
+
+// Ends the transaction on `c`; the answer is read when the connection is used next, so that
+// a read that ends costs no round trip of its own.
+void rollbackLater(PGconn *c)
+{
+    if (PQstatus(c) == CONNECTION_OK && PQsendQuery(c, "ROLLBACK") != 1)
+        PQclear(PQexec(c, "ROLLBACK"));
+}
+
+// The rows of a result as QVariants (the result is cleared).
+std::vector<QVariantList> resultRows(PGresult *r)
+{
+    const int n = PQnfields(r);
+    cells::RowWriter writer(n);
+    cells::Arena arena;
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < PQntuples(r); ++i)
+        rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
+    PQclear(r);
+    return rows;
+}
+
+QString resultError(PGconn *c, const PGresult *r)
+{
+    return QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(c)).trimmed();
+}
+
+// The snapshot's transaction of a read: read only, every statement in one snapshot.
+constexpr const char *kBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+// No JIT compilation: the server decides on it by the whole query's cost and compiles before
+// it hands over the first row, a wait (seconds on a busy server) that a paged read never wins
+// back.
+constexpr const char *kNoJit = "SET LOCAL jit = off";
+
+// A read of one table: a cursor read in batches, in the transaction of the snapshot; the
+// read's other queries run on the same connection between batches. A cursor is never run
+// in parallel, which a read of one table does not need for its first rows, and a read that
+// ends early costs nothing: the rows not fetched are never sent.
+class PgCursorReader final : public Reader {
 public:
     using Reader::Reader;
-    ~PgReader() override { end(); }
+    ~PgCursorReader() override { end(); }
 
     void setFirstBatch(int rows) { batch_ = std::clamp(rows, 1, 16384); }
 
@@ -323,47 +465,26 @@ public:
     bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
     {
         *lost = false;
-        drain(conn_->pg);
+        PGconn *c = conn_->pg;
+        drain(c);
         cursor_ = QByteArray("kv_read") + QByteArray::number(++conn_->serial);
         QStringList names;
         const QByteArray text = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + pg::numbered(sql, &names);
-        QVariantList values;
-        for (const QString &n : names)
-            values << paramValue(params, n);
-        const pg::Params p(values);
+        const pg::Params p(paramValues(names, params));
         const QByteArray fetchText = "FETCH " + QByteArray::number(batch_) + " FROM " + cursor_;
         // One round trip: the snapshot's transaction, the cursor and its first rows. The cursor
         // is planned as the plain query would be (the default plans for a tenth of the rows,
         // which can turn a hash join into nested loops that never finish): the rows are read
-        // on to their end more often than not. No JIT compilation: the server decides on it by
-        // the whole query's cost and compiles before it hands over the first row, which costs
-        // a screen's wait (seconds on a busy server) that a paged read never wins back.
-        PGconn *c = conn_->pg;
-        const char *const texts[] = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
-                                     "SET LOCAL cursor_tuple_fraction = 1", "SET LOCAL jit = off", text.constData(),
-                                     fetchText.constData()};
-        constexpr int kSteps = 5, kDeclare = 3, kFetch = 4;
-        bool sent = PQenterPipelineMode(c) == 1;
-        for (int i = 0; i < kSteps && sent; ++i)
-            sent = i == kDeclare ? PQsendQueryParams(c, texts[i], p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0) == 1
-                          : PQsendQueryParams(c, texts[i], 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent = sent && PQpipelineSync(c) == 1;
+        // on to their end more often than not.
+        const bool sent = sendPipeline(c, {{kBegin}, {"SET LOCAL cursor_tuple_fraction = 1"}, {kNoJit}, {text.constData(), &p},
+                                           {fetchText.constData()}});
+        constexpr int kSteps = 5, kFetch = 4;
         PGresult *results[kSteps] = {};
-        for (int i = 0; i < kSteps && sent; ++i) {
-            results[i] = PQgetResult(c);
-            if (!results[i])
+        for (int i = 0; i < kSteps && sent; ++i)
+            if (!(results[i] = stepResult(c)))
                 break; // the connection broke
-            while (PGresult *more = PQgetResult(c)) // up to the null that ends each
-                PQclear(more);
-        }
-        if (sent)
-            while (PGresult *rest = PQgetResult(c)) { // up to and with the sync
-                const bool sync = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
-                PQclear(rest);
-                if (sync)
-                    break;
-            }
-        PQexitPipelineMode(c);
+        if (!endPipeline(c) && PQstatus(c) == CONNECTION_OK)
+            conn_->broken = true;
         const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
         int failed = -1;
         for (int i = 0; i < kSteps && failed < 0; ++i)
@@ -371,8 +492,7 @@ public:
                 failed = i;
         if (failed >= 0) {
             // The first statement that failed says why (those after it were not run).
-            PGresult *why = results[failed];
-            *error = why ? QString::fromUtf8(PQresultErrorMessage(why)).trimmed() : QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            *error = resultError(c, results[failed]);
             for (PGresult *r : results)
                 PQclear(r);
             *lost = PQstatus(c) != CONNECTION_OK;
@@ -424,10 +544,8 @@ public:
         if (res_)
             PQclear(res_);
         res_ = nullptr;
-        // Closes the cursor with the snapshot; its answer is read when the connection is used
-        // next, so that a read that ends costs no round trip of its own.
-        if (inTransaction_ && conn_ && PQstatus(conn_->pg) == CONNECTION_OK && PQsendQuery(conn_->pg, "ROLLBACK") != 1)
-            PQclear(PQexec(conn_->pg, "ROLLBACK"));
+        if (inTransaction_ && conn_)
+            rollbackLater(conn_->pg); // closes the cursor with the snapshot
         inTransaction_ = false;
         release();
     }
@@ -451,34 +569,14 @@ public:
             return std::nullopt;
         }
         command("RELEASE SAVEPOINT kv_query", nullptr);
-        const int n = PQnfields(r);
-        cells::RowWriter writer(n);
-        cells::Arena arena;
-        std::vector<QVariantList> rows;
-        for (int i = 0; i < PQntuples(r); ++i)
-            rows.push_back(rowValues(writer.fromPg(r, i, arena), n));
-        PQclear(r);
-        return rows;
+        return resultRows(r);
     }
 
 private:
     PGresult *run(const QByteArray &text, const QStringList &names, const QVariantMap &params)
     {
-        QVariantList values;
-        for (const QString &n : names)
-            values << paramValue(params, n);
-        const pg::Params p(values);
+        const pg::Params p(paramValues(names, params));
         return PQexecParams(conn_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
-    }
-
-    bool exec(const QByteArray &text, const QStringList &names, const QVariantMap &params, QString *error)
-    {
-        PGresult *r = run(text, names, params);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok && error)
-            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        return ok;
     }
 
     bool command(const char *text, QString *error)
@@ -511,6 +609,219 @@ private:
     int row_ = 0;
     int batch_ = 256;
     bool inTransaction_ = false;
+    std::unique_ptr<cells::RowWriter> writer_;
+};
+
+// A read of several tables (joins, subqueries): a plain statement whose rows come one by one,
+// so that the server plans it as any query, in parallel where that is quicker. The read's
+// other queries run on a second connection that takes up the snapshot. A read that ends
+// early asks the server to cancel the statement (a connection of its own to the server).
+class PgStreamReader final : public Reader {
+public:
+    using Reader::Reader;
+    ~PgStreamReader() override { end(); }
+
+    // false with `lost` set when the connection turned out to be broken.
+    bool start(const QString &sql, const QVariantMap &params, QString *error, bool *lost)
+    {
+        *lost = false;
+        PGconn *c = conn_->pg;
+        drain(c);
+        QStringList names;
+        const QByteArray text = pg::numbered(sql, &names);
+        const pg::Params p(paramValues(names, params));
+        // One round trip: the snapshot's transaction, the snapshot exported (the read's other
+        // queries run in it on a connection of their own while this one streams the rows), and
+        // the query itself as a plain statement, so that the server plans it as it plans any
+        // query, in parallel where that is quicker (a cursor never runs in parallel). Its rows
+        // come one by one as the server sends them.
+        const bool sent = sendPipeline(c, {{kBegin}, {kNoJit}, {"SELECT pg_export_snapshot()"}, {text.constData(), &p}});
+        constexpr int kSteps = 3, kSnapshot = 2;
+        PGresult *head[kSteps] = {};
+        for (int i = 0; i < kSteps && sent; ++i)
+            if (!(head[i] = stepResult(c)))
+                break; // the connection broke
+        int failed = -1;
+        for (int i = 0; i < kSteps && failed < 0; ++i)
+            if (!head[i] || PQresultStatus(head[i]) != (i == kSnapshot ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+                failed = i;
+        const bool begun = head[0] && PQresultStatus(head[0]) == PGRES_COMMAND_OK;
+        if (failed < 0)
+            snapshot_ = QByteArray(PQgetvalue(head[kSnapshot], 0, 0));
+        else
+            *error = resultError(c, head[failed]); // the first that failed says why
+        for (PGresult *r : head)
+            PQclear(r);
+        inTransaction_ = begun;
+        streaming_ = sent;
+        queryDone_ = failed >= 0; // not run
+        if (!sent) {
+            *error = resultError(c, nullptr);
+            conn_->broken = true; // left in no known state
+        }
+        if (failed < 0) {
+            PQsetSingleRowMode(c); // refused: the rows come at once, as one result
+            PGresult *first = PQgetResult(c);
+            const ExecStatusType s = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+            if (s == PGRES_SINGLE_TUPLE || s == PGRES_TUPLES_OK) {
+                const int n = PQnfields(first);
+                for (int i = 0; i < n; ++i)
+                    record_.append(QSqlField(QString::fromUtf8(PQfname(first, i)), QMetaType(pg::columnType(PQftype(first, i)))));
+                writer_ = std::make_unique<cells::RowWriter>(n);
+            }
+            if (take(first))
+                return true;
+            if (error_.isEmpty()) {
+                end(); // no rows
+                return true;
+            }
+            *error = error_;
+            error_.clear();
+        }
+        *lost = PQstatus(c) != CONNECTION_OK;
+        end();
+        return false;
+    }
+
+    const std::uint8_t *next(cells::Arena &arena) override
+    {
+        if (!res_)
+            return nullptr;
+        if (row_ >= PQntuples(res_) && (!streaming_ || !take(PQgetResult(conn_->pg)))) {
+            end(); // the last row was read, or the query failed (error_)
+            return nullptr;
+        }
+        counted();
+        return writer_->fromPg(res_, row_++, arena);
+    }
+
+    void end() override
+    {
+        PQclear(res_);
+        res_ = nullptr;
+        if (conn_) {
+            PGconn *c = conn_->pg;
+            if (streaming_) {
+                // Rows not read: those already here are dropped; when the server is still
+                // sending, it is asked to stop, and what is under way is read and dropped up
+                // to the end of the query's answer.
+                if (queryDone_)
+                    drain(c);
+                else if (!dropArrived(c))
+                    cancelAndDrain(c);
+                closeStream();
+            }
+            if (inTransaction_)
+                rollbackLater(c); // ends the snapshot
+        }
+        inTransaction_ = false;
+        if (side_) {
+            if (sideOpen_)
+                rollbackLater(side_->pg);
+            if (pool_)
+                pool_->release(side_);
+            side_.reset();
+        }
+        sideOpen_ = false;
+        release();
+    }
+
+    std::optional<std::vector<QVariantList>> query(const QString &sql, const QVariantMap &params, QString *error) override
+    {
+        if (!inTransaction_ || !conn_) {
+            *error = QStringLiteral("read ended");
+            return std::nullopt;
+        }
+        QStringList names;
+        const QByteArray text = pg::numbered(sql, &names);
+        const pg::Params p(paramValues(names, params));
+        PGresult *r = nullptr;
+        if (sideOpen_) {
+            r = PQexecParams(side_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
+        } else {
+            // The read's own connection is busy with its rows: a connection of the pool takes
+            // up the read's snapshot, and keeps it for the read's other queries.
+            if (side_ && !side_->healthy()) {
+                pool_->release(side_);
+                side_.reset();
+            }
+            if (!side_ && !(side_ = pool_->acquire(error, this)))
+                return std::nullopt;
+            PGconn *c = side_->pg;
+            drain(c);
+            char *quoted = PQescapeLiteral(c, snapshot_.constData(), size_t(snapshot_.size()));
+            const QByteArray take = "SET TRANSACTION SNAPSHOT " + QByteArray(quoted ? quoted : "''");
+            PQfreemem(quoted);
+            if (sendPipeline(c, {{kBegin}, {take.constData()}, {kNoJit}, {text.constData(), &p}})) {
+                PGresult *head[3] = {};
+                for (PGresult *&h : head)
+                    if (!(h = stepResult(c)))
+                        break; // the connection broke
+                r = head[2] ? stepResult(c) : nullptr;
+                sideOpen_ = head[0] && PQresultStatus(head[0]) == PGRES_COMMAND_OK;
+                for (PGresult *&h : head)
+                    if (!h || PQresultStatus(h) != PGRES_COMMAND_OK) {
+                        PQclear(r); // not run: the first step that failed says why
+                        r = h;
+                        h = nullptr;
+                        break;
+                    }
+                for (PGresult *h : head)
+                    PQclear(h);
+            }
+            if (!endPipeline(c))
+                side_->broken = true;
+        }
+        if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+            *error = resultError(side_->pg, r);
+            PQclear(r);
+            // The failure ended the snapshot's transaction there: the next query begins it again.
+            if (sideOpen_)
+                rollbackLater(side_->pg);
+            sideOpen_ = false;
+            return std::nullopt;
+        }
+        return resultRows(r);
+    }
+
+private:
+    // Takes the query's next answer: true when it holds rows (one, or all of them when the
+    // server would not send them one by one). At the end of the rows, or when the query
+    // failed (error_), the rest of the answer is read.
+    bool take(PGresult *r)
+    {
+        PQclear(res_);
+        res_ = r;
+        row_ = 0;
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (s == PGRES_SINGLE_TUPLE)
+            return true;
+        queryDone_ = true;
+        if (s != PGRES_TUPLES_OK)
+            error_ = resultError(conn_->pg, r);
+        if (r)
+            drain(conn_->pg);
+        closeStream();
+        return s == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    }
+
+    void closeStream()
+    {
+        if (!streaming_)
+            return;
+        streaming_ = false;
+        if (!endPipeline(conn_->pg))
+            conn_->broken = true;
+    }
+
+    PGresult *res_ = nullptr;
+    int row_ = 0;
+    QByteArray snapshot_;
+    bool inTransaction_ = false;
+    bool streaming_ = false; // the pipeline of the query is still being answered
+    bool queryDone_ = false; // the query's last answer arrived
+    ConnPtr side_;           // runs query() in the read's snapshot
+    bool sideOpen_ = false;  // side_ is in the snapshot's transaction
     std::unique_ptr<cells::RowWriter> writer_;
 };
 
@@ -549,7 +860,7 @@ ConnPtr Pool::connect(QString *error)
     return c;
 }
 
-ConnPtr Pool::acquire(QString *error)
+ConnPtr Pool::acquire(QString *error, const Reader *keep)
 {
     while (!idle.empty()) {
         ConnPtr c = idle.back();
@@ -559,18 +870,21 @@ ConnPtr Pool::acquire(QString *error)
             return c;
         --open; // broken meanwhile (the server went away): dropped
     }
-    if (open >= kMaxReaders && !active.empty()) {
+    const auto oldest = std::find_if(active.begin(), active.end(), [keep](const Reader *r) { return r != keep; });
+    if (open >= kMaxReaders && oldest != active.end()) {
         // Every read connection is busy: the oldest read is read to its end into memory.
-        Reader *oldest = active.front();
-        if (oldest->owner())
-            oldest->owner()->finishRead();
+        Reader *r = *oldest;
+        if (r->owner())
+            r->owner()->finishRead();
         else
-            oldest->end();
-        if (!idle.empty()) {
+            r->end();
+        while (!idle.empty()) {
             ConnPtr c = idle.back();
             idle.pop_back();
             --idleInProcess(settings.kind);
-            return c;
+            if (c->healthy())
+                return c;
+            --open;
         }
     }
     return connect(error);
@@ -637,11 +951,17 @@ std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, 
                 return r;
             return nullptr; // the connection itself reports the query's error
         }
-        auto r = std::make_unique<PgReader>(pool, conn);
-        r->setFirstBatch(firstRows);
         bool lost = false;
-        if (r->start(sql, params, &error, &lost))
-            return r;
+        if (sql::tables(sql).size() > 1) {
+            auto r = std::make_unique<PgStreamReader>(pool, conn);
+            if (r->start(sql, params, &error, &lost))
+                return r;
+        } else {
+            auto r = std::make_unique<PgCursorReader>(pool, conn);
+            r->setFirstBatch(firstRows);
+            if (r->start(sql, params, &error, &lost))
+                return r;
+        }
         if (!lost)
             return nullptr;
         // The server dropped its connections (it went away meanwhile): the idle ones go too,

@@ -7,11 +7,16 @@
 //
 //   SQLite (WAL): a connection of its own to the same file; the open statement holds the
 //                 read snapshot until its last row is read or the read ends.
-//   PostgreSQL:   a connection of its own in a read-only REPEATABLE READ transaction with a
-//                 cursor, read in batches.
+//   PostgreSQL:   a connection of its own in a read-only REPEATABLE READ transaction. A
+//                 query of several tables runs as a plain statement (planned as any query,
+//                 in parallel where that is quicker) whose rows come one by one as the
+//                 server sends them; a read ended before its last row cancels it. A query
+//                 of one table runs as a cursor read in batches.
 //
 // Other queries may run in the same snapshot while the read is open (the rows of a lookup's
-// keys, the sum of a column), so what they give agrees with the rows the dataset shows.
+// keys, the sum of a column), so what they give agrees with the rows the dataset shows; on
+// the server, beside a streamed statement, they run on a second read connection of the pool
+// that takes up the read's snapshot (exported when the read began) until the read ends.
 // A pool holds at most a few read connections; when all are in use, the oldest read is read
 // to its end (into memory) and its connection taken. A read connection is released when its
 // read ends, and closed when the last holder lets it go: a dataset freed after its database
@@ -81,7 +86,7 @@ void closePool(const QString &connection);
 // Starts `sql` (":name" parameters, values already in the form the database stores) on a read
 // connection of `connection`; nullptr when the connection has no pool or the read cannot
 // start there (the caller then reads on the connection itself). `firstRows`: the rows asked
-// for at once (the server's first batch; later batches grow from it).
+// for at once where the server reads in batches (later batches grow from it).
 std::unique_ptr<RowReader> start(const QString &connection, const QString &sql, const QVariantMap &params,
                                  int firstRows = 256);
 // Reads open on the SQLite file `file` through the pools of every connection to it: while
