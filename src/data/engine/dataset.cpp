@@ -2176,6 +2176,59 @@ bool Dataset::post(DbError *err)
     return true;
 }
 
+bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, const QVariantList &values, DbError *err)
+{
+    KV_FOLLOW_MASTER();
+    const int f = fieldIndex(field);
+    if (!isOpen() || f < 0 || fields_[size_t(f)].kind != FieldKind::Data || rows.size() != size_t(values.size())) {
+        qWarning("Dataset %s: no column %s to set on %d rows", qPrintable(name()), qPrintable(field), int(rows.size()));
+        return false;
+    }
+    // Every value is checked before any row changes.
+    for (const QVariant &v : values) {
+        QString why = figureFault(fields_[size_t(f)], v);
+        const bool noFigure = !why.isEmpty();
+        if (!noFigure)
+            why = rangeFault(f, v);
+        if (!why.isEmpty()) {
+            lastError_ = {why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
+            lastError_.explained = true;
+            if (err)
+                *err = lastError_;
+            return false;
+        }
+    }
+    if (!checkBrowse(err))
+        return false;
+    if (const auto last = std::max_element(rows.cbegin(), rows.cend()); last != rows.cend())
+        ensureRows(*last + 1);
+    const FieldType type = fields_[size_t(f)].type;
+    const bool blob = type == FieldType::Blob || fields_[size_t(f)].lazyBlob;
+    const int keep = cur_;
+    bool ok = true;
+    {
+        ControlsDisabled quiet(*this);
+        for (size_t k = 0; k < rows.size() && ok; ++k) {
+            const int place = rows[k];
+            if (place < 0 || place >= int(view_.size()))
+                continue;
+            // What the row holds, read in place: a row that keeps its value is not unpacked.
+            if (!blob && sameValue(dataValue(*set_.rows[size_t(view_[size_t(place)])], f), normalize(values[qsizetype(k)], type)))
+                continue;
+            cur_ = place;
+            bof_ = eof_ = false;
+            edit();
+            setField(field, values[qsizetype(k)], true);
+            if (!post(err)) {
+                cancel(); // the row as it was; the rows before it keep their values
+                ok = false;
+            }
+        }
+        cur_ = view_.empty() ? -1 : std::clamp(keep, 0, int(view_.size()) - 1);
+    }
+    return ok;
+}
+
 void Dataset::cancel()
 {
     KV_FOLLOW_MASTER();
