@@ -1180,13 +1180,14 @@ void Dataset::materialize(Row &row) const
         values.resize(fields_.size());
         return;
     }
-    // The cells straight into the values (one allocation); the row's version follows them.
-    values.resize(std::max(fields_.size(), size_t(cellColumns_)));
-    cells::cellValues(row.raw, cellColumns_, values.data());
+    // The cells straight into the values, each made in its place (one allocation); the row's
+    // version follows them.
+    values.clear();
+    values.reserve(std::max(fields_.size(), size_t(cellColumns_)));
+    cells::appendCellValues(row.raw, cellColumns_, values);
     if (cellColumns_ > queryColumns_) {
         row.data->version = std::move(values[size_t(queryColumns_)]);
-        for (size_t i = size_t(queryColumns_); i < size_t(cellColumns_); ++i)
-            values[i] = QVariant();
+        values.resize(size_t(queryColumns_));
     }
     values.resize(fields_.size());
     for (int i = 0; i < queryColumns_; ++i) {
