@@ -1345,20 +1345,30 @@ QString figureFault(const FieldDef &f, const QVariant &v)
     const QString caption = f.caption.isEmpty() ? f.name : f.caption;
     return QStringLiteral("“%1”必须是数字，“%2”不是有效的数值。").arg(caption, v.toString());
 }
+
+// Why setValue refuses `v` for data field `f` (nothing set when accepted): no figure, else
+// outside its column's range as `range` finds it.
+DbError refusal(const FieldDef &f, const QVariant &v, const std::function<QString()> &range)
+{
+    QString why = figureFault(f, v);
+    const bool noFigure = !why.isEmpty();
+    if (!noFigure)
+        why = range();
+    if (why.isEmpty())
+        return {};
+    DbError e{why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
+    e.explained = true;
+    return e;
+}
 } // namespace
 
 bool Dataset::setValue(const QString &field, const QVariant &value)
 {
     const int i = fieldIndex(field);
     if (i >= 0 && fields_[size_t(i)].kind == FieldKind::Data) {
-        QString why = figureFault(fields_[size_t(i)], value);
-        const bool noFigure = !why.isEmpty();
-        if (!noFigure)
-            why = rangeFault(i, value);
-        if (!why.isEmpty()) {
-            lastError_ = {why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
-            lastError_.explained = true;
-            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(why));
+        if (DbError e = refusal(fields_[size_t(i)], value, [&] { return rangeFault(i, value); }); e.isSet()) {
+            lastError_ = e;
+            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(e.message));
             return false;
         }
     }
@@ -2187,13 +2197,8 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
     }
     // Every value is checked before any row changes.
     for (const QVariant &v : values) {
-        QString why = figureFault(fields_[size_t(f)], v);
-        const bool noFigure = !why.isEmpty();
-        if (!noFigure)
-            why = rangeFault(f, v);
-        if (!why.isEmpty()) {
-            lastError_ = {why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
-            lastError_.explained = true;
+        if (DbError e = refusal(fields_[size_t(f)], v, [&] { return rangeFault(f, v); }); e.isSet()) {
+            lastError_ = e;
             if (err)
                 *err = lastError_;
             return false;
