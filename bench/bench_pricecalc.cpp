@@ -9,7 +9,9 @@
 //   - the calculator opened on the 1,000-line contract (the lines ticked and trimmed);
 //   - the three histories of HOT, each tab as it is first shown;
 //   - "计算" on the 1,000 ticked lines, then the contract's save;
-//   - the price check of the 1,000 lines (rise, container freight, insurance) and its prices;
+//   - the price check of the 1,000 lines (rise, container freight, insurance) and its prices,
+//     beside its own read of the lines the editor did not hold through the database's library
+//     plus the prices worked out in a plain loop;
 //   - the refresh of the 1,000 quotation lines with every box and the pictures (peak memory).
 //
 //   bench_pricecalc [--pg]
@@ -198,6 +200,8 @@ int main(int argc, char **argv)
     rules.premiumPercent = QStringLiteral("0.3");
     rules.totalVolume = 5400;
     double checkMs = 0;
+    // The lines the editor holds before the check (read since its save); the check reads the rest.
+    const int held = lines->fetchedCount();
     took = database.measure(m.db, [&] {
         QElapsedTimer t;
         t.start();
@@ -208,9 +212,16 @@ int main(int argc, char **argv)
         quotations::applyCheckedPrices(*lines, rows, &err);
     }, &floor, &statements);
     const double checkTook = took;
-    // In memory, the floor of the check is a plain loop over the same values of the same rows
-    // (the values held, the change, the container freight by volume, the insurance, rounded).
+    // The check's floor: its own SQL, the read of the lines the editor did not hold yet (the
+    // same statement as the editor's, past the rows it held), through the database's own
+    // library; and a plain loop over the same values of the same rows (the values held, the
+    // change, the container freight by volume, the insurance, rounded).
     {
+        int read = 0;
+        const double rest = database.floor(QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by item limit %1 offset %2")
+                                               .arg(kBig)
+                                               .arg(held),
+                                           {{QStringLiteral("cntr_id"), QStringLiteral("EBIG")}}, -1, &read);
         QElapsedTimer t;
         t.start();
         const auto index = [&](const char *field) { return lines->fieldIndex(QLatin1String(field)); };
@@ -232,11 +243,13 @@ int main(int argc, char **argv)
             prices.push_back(std::round(price * 100) / 100);
         }
         const double loop = double(t.nsecsElapsed()) / 1e6;
-        printInMemory("price check of 1,000 lines", checkTook, loop, "the prices worked out in a plain loop");
-        printf("    (%d statements, the transaction's begin and commit: the contract's lines are held for its save)\n", statements);
-        printInMemory("  the check (rows read, prices worked out)", checkMs, loop, "the same");
-        printf("    (its rows: the 744 of 1,000 lines the editor has not read since its save come from the database)\n");
-        printf("  %-50s %9.1f ms   (each line's price set, its line rules run, posts held)\n", "  the prices put into the lines",
+        printf("  %-50s %9.1f ms   floor %5.1f ms (its read of %d lines %.1f ms + the prices in a plain loop %.1f ms)   %.2fx\n",
+               "price check of 1,000 lines", checkTook, rest + loop, read, rest, loop, checkTook / (rest + loop));
+        printf("    (%d statements on the editor's connection, the transaction's begin and commit: the contract's lines are held for"
+               " its save; the %d lines the editor has not read since its save come from its read)\n",
+               statements, read);
+        printf("  %-50s %9.1f ms\n", "  the check (rows read, prices worked out)", checkMs);
+        printf("  %-50s %9.1f ms   (each changed line's price set, its line rules run, posts held)\n", "  the prices put into the lines",
                checkTook - checkMs);
     }
     contract->closeWithoutSaving();

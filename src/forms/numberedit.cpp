@@ -8,9 +8,20 @@ namespace kv::forms {
 
 QLineEdit *newNumberEdit(QWidget *parent, bool integer)
 {
+    // One pattern of each kind, compiled once and shared by every edit (a form holds dozens;
+    // compiling each edit's own copy cost more than making the edit).
+    static const QRegularExpression whole = [] {
+        QRegularExpression re(QStringLiteral("^-?\\d*$"));
+        re.optimize();
+        return re;
+    }();
+    static const QRegularExpression decimal = [] {
+        QRegularExpression re(QStringLiteral("^-?\\d*(\\.\\d*)?$"));
+        re.optimize();
+        return re;
+    }();
     auto *e = new QLineEdit(parent);
-    const QString re = integer ? QStringLiteral("^-?\\d*$") : QStringLiteral("^-?\\d*(\\.\\d*)?$");
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(re), e));
+    e->setValidator(new QRegularExpressionValidator(integer ? whole : decimal, e));
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return e;
 }

@@ -469,6 +469,102 @@ private slots:
         QCOMPARE(count(db), 3);
     }
 
+    // One field of many rows set at once leaves every row as setting it row by row does: the
+    // same values and calculated fields, the same rows pending with the same values as read,
+    // the same write; a cancelled batch puts them all back as read.
+    void setColumnAsRowByRow_data() { kvtest::addDbKinds(); }
+    void setColumnAsRowByRow()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        int ruleRuns = 0;
+        const QString price = QStringLiteral("price"), amount = QStringLiteral("amount");
+        const auto priced = [&](bool batch) {
+            auto ds = lines(db, {}, batch);
+            ds->addCalculatedField(QStringLiteral("total"));
+            ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")) + 1); });
+            ds->onChange(price, [&](Dataset &d) {
+                ++ruleRuns;
+                d.setValue(QStringLiteral("amount"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+            });
+            ds->setBeforePost([](Dataset &d) {
+                if (d.num(QStringLiteral("price")) > 100)
+                    throw DatasetAbort{QStringLiteral("单价太高。")};
+            });
+            return ds;
+        };
+        const std::vector<int> rows{2, 0, 1};
+        const QVariantList prices{3.5, 4.0, 0.25}; // the nut keeps its price
+
+        auto byRow = priced(true);
+        QVERIFY(byRow->open());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            QVERIFY(byRow->moveTo(rows[k]));
+            QVERIFY(byRow->setValue(price, prices[qsizetype(k)]));
+            QVERIFY(byRow->post());
+        }
+        auto bulk = priced(true);
+        bulk->setOpenRows(1); // the other rows are read on as the set reaches them
+        QVERIFY(bulk->open());
+        QSignalSpy moved(bulk.get(), &Dataset::currentChanged), told(bulk.get(), &Dataset::rowsChanged);
+        ruleRuns = 0;
+        QVERIFY(bulk->setColumn(price, rows, prices));
+        QCOMPARE(ruleRuns, 2); // the nut's price stands: no edit, no rule
+        QCOMPARE(bulk->recNo(), 0);
+        QCOMPARE(bulk->state(), DsState::Browse);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(bulk->recordCount(), byRow->recordCount());
+        for (int r = 0; r < bulk->recordCount(); ++r) {
+            for (int f = 0; f < bulk->fieldCount(); ++f)
+                QCOMPARE(bulk->valueAt(r, f), byRow->valueAt(r, f));
+            QVERIFY(bulk->moveTo(r) && byRow->moveTo(r));
+            QCOMPARE(bulk->rowStatus(), byRow->rowStatus());
+            QCOMPARE(bulk->oldValue(price), byRow->oldValue(price));
+        }
+        // The figures themselves: screw 5 × 3.50, bolt 10 × 4.00, nut as read.
+        QVERIFY(bulk->moveTo(2));
+        QCOMPARE(bulk->num(amount), 17.5);
+        QCOMPARE(bulk->num(QStringLiteral("total")), 18.5);
+        QCOMPARE(bulk->oldValue(price).toDouble(), 2.0);
+        QVERIFY(bulk->moveTo(1));
+        QCOMPARE(bulk->rowStatus(), RowStatus::Unchanged);
+
+        // Cancelled: every row as read, its calculated fields with it.
+        bulk->cancelBatch();
+        QVERIFY(!bulk->hasPendingChanges());
+        auto asRead = priced(true);
+        QVERIFY(asRead->open());
+        for (int r = 0; r < asRead->recordCount(); ++r)
+            for (int f = 0; f < asRead->fieldCount(); ++f)
+                QCOMPARE(bulk->valueAt(r, f), asRead->valueAt(r, f));
+
+        // A value that is no figure: nothing set. A post refused: the rows before it keep
+        // their prices, that row its own.
+        QVERIFY(!bulk->setColumn(price, {0, 2}, {4.0, std::numeric_limits<double>::quiet_NaN()}));
+        QVERIFY(!bulk->hasPendingChanges());
+        DbError err;
+        QVERIFY(!bulk->setColumn(price, {0, 2}, {5.0, 500.0}, &err));
+        QCOMPARE(err.message, QStringLiteral("单价太高。"));
+        QCOMPARE(bulk->state(), DsState::Browse);
+        QCOMPARE(bulk->valueAt(0, bulk->fieldIndex(price)).toDouble(), 5.0);
+        QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(price)).toDouble(), 2.0);
+        QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(amount)).toDouble(), 10.0);
+        bulk->cancelBatch();
+
+        // Written as the row-by-row posts are; an immediate dataset writes each row at once.
+        QVERIFY(bulk->setColumn(price, rows, prices));
+        QCOMPARE(count(db, QStringLiteral("price=3.5")), 0);
+        QVERIFY(bulk->updateBatch(&err));
+        QCOMPARE(count(db, QStringLiteral("name='screw' AND price=3.5 AND amount=17.5")), 1);
+        QCOMPARE(count(db, QStringLiteral("name='bolt' AND price=4 AND amount=40")), 1);
+        auto immediate = priced(false);
+        QVERIFY(immediate->open());
+        QVERIFY(immediate->setColumn(price, {1}, {0.5}));
+        QCOMPARE(count(db, QStringLiteral("name='nut' AND price=0.5 AND amount=10")), 1);
+        QVERIFY(!immediate->hasPendingChanges());
+    }
+
     void conflictFailsWholeBatch_data() { kvtest::addDbKinds(); }
     void conflictFailsWholeBatch()
     {

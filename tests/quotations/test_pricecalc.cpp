@@ -111,7 +111,7 @@ bool addContract(const Db &db, const QString &no)
         int item;
         const char *gsitem;
         double quantity, gcprice, width;
-    } lines[] = {{1, "G1", 800, 5.412, 50}, {2, "G2", 400, 2.356, 40}};
+    } lines[] = {{1, "G1", 800, 5.412, 50}, {2, " G2 ", 400, 2.356, 40}}; // the calculator trims " G2 "
     for (const auto &l : lines)
         if (!kvtest::insert(db, "cdetails", row({{"cntr_id", no}, {"item", l.item}, {"gsitem", QString::fromUtf8(l.gsitem)},
                                                  {"quantity", l.quantity}, {"unitprice", 0.8}, {"amount", l.quantity * 0.8},
@@ -478,9 +478,17 @@ private slots:
             QCOMPARE(cell("select unitprice from cdetails where cntr_id=:n and item=1"), 1.0);
             QCOMPARE(cell("select unitprice from cdetails where cntr_id=:n and item=2"), 0.8);
             QCOMPARE(cell("select freight from contract where cntr_id=:n"), 341.0);
+            QCOMPARE(db.scalar(QStringLiteral("select gsitem from cdetails where cntr_id=:n and item=2"), {{"n", no}}).toString(),
+                     QStringLiteral("G2"));
         } else {
+            // The ticks, the trimmed item number and the prices all go back to what was read.
             ed->discard();
+            QVERIFY(!lines->hasPendingChanges());
+            QVERIFY(lines->locate(QStringLiteral("item"), 2));
+            QCOMPARE(lines->value(QStringLiteral("gsitem")).toString(), QStringLiteral(" G2 "));
+            QVERIFY(!lines->flag(QStringLiteral("update_new")));
             QVERIFY(lines->locate(QStringLiteral("item"), 1));
+            QVERIFY(!lines->flag(QStringLiteral("update_new")));
             QCOMPARE(lines->num(QStringLiteral("unitprice")), 0.8);
             QCOMPARE(ed->master()->num(QStringLiteral("freight")), 5.0);
             QCOMPARE(cell("select unitprice from cdetails where cntr_id=:n and item=1"), 0.8);

@@ -442,4 +442,13 @@ void cellValues(const std::uint8_t *row, int columns, QVariant *out)
         out[c] = take(row[c], p);
 }
 
+void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out)
+{
+    if (!row)
+        return;
+    const std::uint8_t *p = row + columns;
+    for (int c = 0; c < columns; ++c)
+        out.push_back(take(row[c], p));
+}
+
 } // namespace kv::cells

@@ -73,6 +73,8 @@ private:
 QVariant cellValue(const std::uint8_t *row, int columns, int col);
 // All values of a stored row, into out[0 .. columns).
 void cellValues(const std::uint8_t *row, int columns, QVariant *out);
+// The same, appended to `out` (each value made in its place).
+void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out);
 
 // Where the cells of the row read last begin, so that reading a row field by field (a grid,
 // an export) walks it once. `generation` changes whenever rows may have been freed, so a

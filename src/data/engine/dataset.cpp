@@ -1180,13 +1180,14 @@ void Dataset::materialize(Row &row) const
         values.resize(fields_.size());
         return;
     }
-    // The cells straight into the values (one allocation); the row's version follows them.
-    values.resize(std::max(fields_.size(), size_t(cellColumns_)));
-    cells::cellValues(row.raw, cellColumns_, values.data());
+    // The cells straight into the values, each made in its place (one allocation); the row's
+    // version follows them.
+    values.clear();
+    values.reserve(std::max(fields_.size(), size_t(cellColumns_)));
+    cells::appendCellValues(row.raw, cellColumns_, values);
     if (cellColumns_ > queryColumns_) {
         row.data->version = std::move(values[size_t(queryColumns_)]);
-        for (size_t i = size_t(queryColumns_); i < size_t(cellColumns_); ++i)
-            values[i] = QVariant();
+        values.resize(size_t(queryColumns_));
     }
     values.resize(fields_.size());
     for (int i = 0; i < queryColumns_; ++i) {
@@ -1344,20 +1345,30 @@ QString figureFault(const FieldDef &f, const QVariant &v)
     const QString caption = f.caption.isEmpty() ? f.name : f.caption;
     return QStringLiteral("“%1”必须是数字，“%2”不是有效的数值。").arg(caption, v.toString());
 }
+
+// Why setValue refuses `v` for data field `f` (nothing set when accepted): no figure, else
+// outside its column's range as `range` finds it.
+DbError refusal(const FieldDef &f, const QVariant &v, const std::function<QString()> &range)
+{
+    QString why = figureFault(f, v);
+    const bool noFigure = !why.isEmpty();
+    if (!noFigure)
+        why = range();
+    if (why.isEmpty())
+        return {};
+    DbError e{why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
+    e.explained = true;
+    return e;
+}
 } // namespace
 
 bool Dataset::setValue(const QString &field, const QVariant &value)
 {
     const int i = fieldIndex(field);
     if (i >= 0 && fields_[size_t(i)].kind == FieldKind::Data) {
-        QString why = figureFault(fields_[size_t(i)], value);
-        const bool noFigure = !why.isEmpty();
-        if (!noFigure)
-            why = rangeFault(i, value);
-        if (!why.isEmpty()) {
-            lastError_ = {why, noFigure ? QStringLiteral("no figure") : QStringLiteral("out of range")};
-            lastError_.explained = true;
-            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(why));
+        if (DbError e = refusal(fields_[size_t(i)], value, [&] { return rangeFault(i, value); }); e.isSet()) {
+            lastError_ = e;
+            qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(e.message));
             return false;
         }
     }
@@ -2174,6 +2185,54 @@ bool Dataset::post(DbError *err)
     tellState();
     tellRow(cur_);
     return true;
+}
+
+bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, const QVariantList &values, DbError *err)
+{
+    KV_FOLLOW_MASTER();
+    const int f = fieldIndex(field);
+    if (!isOpen() || f < 0 || fields_[size_t(f)].kind != FieldKind::Data || rows.size() != size_t(values.size())) {
+        qWarning("Dataset %s: no column %s to set on %d rows", qPrintable(name()), qPrintable(field), int(rows.size()));
+        return false;
+    }
+    // Every value is checked before any row changes.
+    for (const QVariant &v : values) {
+        if (DbError e = refusal(fields_[size_t(f)], v, [&] { return rangeFault(f, v); }); e.isSet()) {
+            lastError_ = e;
+            if (err)
+                *err = lastError_;
+            return false;
+        }
+    }
+    if (!checkBrowse(err))
+        return false;
+    if (const auto last = std::max_element(rows.cbegin(), rows.cend()); last != rows.cend())
+        ensureRows(*last + 1);
+    const FieldType type = fields_[size_t(f)].type;
+    const bool blob = type == FieldType::Blob || fields_[size_t(f)].lazyBlob;
+    const int keep = cur_;
+    bool ok = true;
+    {
+        ControlsDisabled quiet(*this);
+        for (size_t k = 0; k < rows.size() && ok; ++k) {
+            const int place = rows[k];
+            if (place < 0 || place >= int(view_.size()))
+                continue;
+            // What the row holds, read in place: a row that keeps its value is not unpacked.
+            if (!blob && sameValue(dataValue(*set_.rows[size_t(view_[size_t(place)])], f), normalize(values[qsizetype(k)], type)))
+                continue;
+            cur_ = place;
+            bof_ = eof_ = false;
+            edit();
+            setField(field, values[qsizetype(k)], true);
+            if (!post(err)) {
+                cancel(); // the row as it was; the rows before it keep their values
+                ok = false;
+            }
+        }
+        cur_ = view_.empty() ? -1 : std::clamp(keep, 0, int(view_.size()) - 1);
+    }
+    return ok;
 }
 
 void Dataset::cancel()

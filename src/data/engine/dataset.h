@@ -258,6 +258,17 @@ public:
     void insert();   // a new row before the current one
     void append();   // a new row at the end
     bool post(DbError *err = nullptr);
+    // Sets data field `field` of many rows in one pass (`rows`: places among the visible rows,
+    // read on as needed; `values`: one for each), as moving to each row, setValue() and post()
+    // would: each value checked as setValue() checks it, the row's values as read kept for
+    // oldValue() and cancelBatch(), the field's change rules and the calculated fields run for
+    // the row (once its chain of changes ends), the before-post rule, the post kept pending in
+    // a batch dataset and written at once in an immediate one. A row whose field holds the
+    // value already is left as it is. The current row stays current (the rows are not
+    // scrolled to), an edit in progress is posted first and the controls are told once.
+    // False when a value is refused (nothing set) or a post is refused or fails (`err`,
+    // lastError()): that row keeps its values, the rows before it their new ones.
+    bool setColumn(const QString &field, const std::vector<int> &rows, const QVariantList &values, DbError *err = nullptr);
     void cancel();
     bool remove(DbError *err = nullptr); // delete the current row
     bool updateBatch(DbError *err = nullptr);

@@ -8,6 +8,9 @@
 
 #include <QScopeGuard>
 
+#include <numeric>
+#include <vector>
+
 namespace kv::quotations {
 
 const CalculatorSpec &quotationCalculator()
@@ -81,21 +84,35 @@ std::optional<CalculatorProblem> firstProblem(const CalculatorInputs &in)
 
 void prepareCalculatorLines(Dataset &lines)
 {
+    if (!lines.isOpen() || lines.isEmpty())
+        return;
     // The tick and the trimmed item numbers feed no figure of the line and no look-up (the
     // catalogue waits while the calculator is open): the line rules are not run for them,
-    // and the calculated fields of a line not shown yet stay to be computed when read.
+    // and the calculated fields of a line not shown yet stay to be computed when read. Each
+    // is set on the lines that need it in one pass (a line already ticked stays as it is).
     const bool rules = lines.rulesEnabled();
     lines.setRulesEnabled(false);
     const auto restore = qScopeGuard([&lines, rules] { lines.setRulesEnabled(rules); });
-    editEveryLine(lines, [](Dataset &line) {
-        if (!line.flag(QStringLiteral("update_new")))
-            line.setValue(QStringLiteral("update_new"), true);
-        for (const QString field : {QStringLiteral("gsitem"), QStringLiteral("khitem")}) {
-            const QVariant v = line.value(field);
-            if (!v.isNull() && v.toString() != v.toString().trimmed())
-                line.setValue(field, v.toString().trimmed());
+    const int n = lines.recordCount();
+    std::vector<int> every(static_cast<size_t>(n));
+    std::iota(every.begin(), every.end(), 0);
+    lines.setColumn(QStringLiteral("update_new"), every, QVariantList(n, true));
+    for (const QString field : {QStringLiteral("gsitem"), QStringLiteral("khitem")}) {
+        const int f = lines.fieldIndex(field);
+        std::vector<int> untrimmed;
+        QVariantList trimmed;
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = lines.valueAt(i, f);
+            if (v.isNull())
+                continue;
+            const QString text = v.toString(), bare = text.trimmed();
+            if (bare.size() != text.size()) {
+                untrimmed.push_back(i);
+                trimmed << bare;
+            }
         }
-    });
+        lines.setColumn(field, untrimmed, trimmed);
+    }
 }
 
 int tickedLines(Dataset &lines)

@@ -78,7 +78,11 @@ TfrmCalculatePrice::TfrmCalculatePrice(QWidget *parent, const CalculatorRequest 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildLinesPage(), spec_.linesPage);
-    pages_->addTab(buildHistoryPage(), QStringLiteral("以往价格情况"));
+    // The histories are made when their page is first shown: the window opens on the lines.
+    historyPage_ = new QWidget(this);
+    auto *historyLayout = new QVBoxLayout(historyPage_);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    pages_->addTab(historyPage_, QStringLiteral("以往价格情况"));
     v->addWidget(pages_, 1);
     auto *buttons = new QHBoxLayout;
     previous_ = new QPushButton(QStringLiteral("上一个"), this);
@@ -102,7 +106,6 @@ TfrmCalculatePrice::TfrmCalculatePrice(QWidget *parent, const CalculatorRequest 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(lines_.data(), &Dataset::currentChanged, this, [this](int) { lineMoved(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int) { showHistory(); });
-    connect(historyTabs_, &QTabWidget::currentChanged, this, [this](int) { showHistory(); });
     connect(grid_->view(), &QTableView::clicked, this, [this] { showHistory(); });
 
     forms::Sight held;
@@ -207,9 +210,11 @@ QWidget *TfrmCalculatePrice::buildLinesPage()
     return grid_;
 }
 
-QWidget *TfrmCalculatePrice::buildHistoryPage()
+void TfrmCalculatePrice::buildHistoryPage()
 {
-    historyTabs_ = new QTabWidget(this);
+    if (historyTabs_)
+        return;
+    historyTabs_ = new QTabWidget(historyPage_);
     historyTabs_->setObjectName(QStringLiteral("PageControl2"));
     int n = 0;
     for (const CalculatorHistoryTab &t : spec_.tabs) {
@@ -243,16 +248,25 @@ QWidget *TfrmCalculatePrice::buildHistoryPage()
         historyTabs_->addTab(view, historyKind(t.history).title);
         histories_.push_back(std::move(h));
     }
+    historyPage_->layout()->addWidget(historyTabs_);
+    connect(historyTabs_, &QTabWidget::currentChanged, this, [this](int) { showHistory(); });
+}
+
+QTabWidget *TfrmCalculatePrice::historyTabs()
+{
+    buildHistoryPage();
     return historyTabs_;
 }
 
-QTreeView *TfrmCalculatePrice::historyView(int tab) const
+QTreeView *TfrmCalculatePrice::historyView(int tab)
 {
+    buildHistoryPage();
     return tab >= 0 && tab < int(histories_.size()) ? histories_[size_t(tab)]->view : nullptr;
 }
 
-Dataset *TfrmCalculatePrice::historyRows(int tab) const
+Dataset *TfrmCalculatePrice::historyRows(int tab)
 {
+    buildHistoryPage();
     return tab >= 0 && tab < int(histories_.size()) ? histories_[size_t(tab)]->rows : nullptr;
 }
 
@@ -295,6 +309,7 @@ void TfrmCalculatePrice::showHistory()
 {
     if (!pages_ || pages_->currentIndex() != 1 || !lines_)
         return;
+    buildHistoryPage();
     const int tab = historyTabs_->currentIndex();
     if (tab < 0 || tab >= int(histories_.size()))
         return;

@@ -66,9 +66,10 @@ public:
     forms::Form *lineForm() const { return lineForm_; }
     forms::LineGrid *lineGrid() const { return grid_; }
     QTabWidget *pages() const { return pages_; }
-    QTabWidget *historyTabs() const { return historyTabs_; }
-    QTreeView *historyView(int tab) const;
-    Dataset *historyRows(int tab) const;
+    // The history page is made when it is first shown (or asked for here).
+    QTabWidget *historyTabs();
+    QTreeView *historyView(int tab);
+    Dataset *historyRows(int tab);
     QPushButton *previousButton() const { return previous_; }
     QPushButton *nextButton() const { return next_; }
     QPushButton *calculateButton() const { return calculate_; }
@@ -79,7 +80,7 @@ private:
     struct HistoryTab;
     QWidget *buildFields();
     QWidget *buildLinesPage();
-    QWidget *buildHistoryPage();
+    void buildHistoryPage();
     void lineMoved();
     // What is typed into the fields and the list reaches the lines and the header.
     void commitEdits();
@@ -97,6 +98,7 @@ private:
     forms::Form *lineForm_ = nullptr;
     forms::LineGrid *grid_ = nullptr;
     QTabWidget *pages_ = nullptr;
+    QWidget *historyPage_ = nullptr;    // holds historyTabs_ once made
     QTabWidget *historyTabs_ = nullptr;
     std::vector<std::unique_ptr<HistoryTab>> histories_;
     QPushButton *previous_ = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace kv::quotations {
 
@@ -185,29 +186,27 @@ bool applyCheckedPrices(Dataset &lines, const QVector<CheckRow> &rows, DbError *
     }
     if ((lines.state() == DsState::Edit || lines.state() == DsState::Insert) && !lines.post(err))
         return false;
-    const int keep = lines.recNo();
     {
-        Dataset::ControlsDisabled quiet(lines);
-        // The contract's amount is summed once, after the last line.
-        const rules::ContractTotalHeld total(lines);
         // Each line its own row: lines of one item may stand at different prices.
         const int n = lines.recordCount();
+        std::vector<int> places;
+        QVariantList prices;
         for (const CheckRow &r : rows) {
             if (r.row < 0 || r.row >= n || r.unitprice2 == 0)
                 continue;
-            lines.moveTo(r.row);
-            lines.setValue(QStringLiteral("unitprice"), r.unitprice2);
-            if (!lines.post(err))
-                return false;
+            places.push_back(r.row);
+            prices << r.unitprice2;
         }
+        // The contract's amount is summed once, after the last line.
+        const rules::ContractTotalHeld total(lines);
+        if (!lines.setColumn(QStringLiteral("unitprice"), places, prices, err))
+            return false;
     }
     if (!tx.commit()) {
         if (err)
             *err = tx.error();
         return false;
     }
-    if (keep >= 0)
-        lines.moveTo(keep);
     return true;
 }
 
