@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace kv::printing {
@@ -61,6 +62,19 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 }
 
 num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
+
+// A whole number of a cell: integers as they are, anything else as QVariant::toInt gives it.
+int whole(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Int)
+        return *static_cast<const int *>(v.constData());
+    if (v.typeId() == QMetaType::LongLong && !v.isNull()) {
+        const qlonglong n = *static_cast<const qlonglong *>(v.constData());
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    }
+    return v.toInt();
+}
 
 // The value of column `f` (from LineTable::field, -1 when absent) in a row.
 const QVariant &at(const LineTable &t, int row, int f)
@@ -190,9 +204,10 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
             firstXh[g] = rowXh;
             out.rows[g][keys.size()] = at(rows, r, xh);
         }
-        const int factor = at(rows, r, xishu).toInt();
+        const int factor = whole(at(rows, r, xishu));
+        std::array<int, 12> &sum = sums[g];
         for (int s = 0; s < 12; ++s)
-            sums[g][s] += at(rows, r, sizeAt[s]).toInt() * factor;
+            sum[s] += whole(at(rows, r, sizeAt[s])) * factor;
     }
     for (int g = 0; g < out.rows.size(); ++g)
         for (const int sum : sums.at(g))
@@ -546,12 +561,19 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
                   description1 = total.field(QStringLiteral("description1")), quantity1 = total.field(QStringLiteral("quantity1")),
                   amount1 = total.field(QStringLiteral("amount1")), customsQty = total.field(QStringLiteral("报关数量")),
                   customsAmount = total.field(QStringLiteral("报关金额"));
+        // The words of a carton count, made once for each count (lines mostly share a few).
+        QHash<double, QString> countWords;
         addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
-            const num::Real n = real(at(total, r, packnum1));
-            if (n == 0)
+            const double count = at(total, r, packnum1).isNull() ? 0 : at(total, r, packnum1).toDouble();
+            if (count == 0)
                 return QVariant();
-            return rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n) + QStringLiteral(") ")
-                + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
+            auto words = countWords.find(count);
+            if (words == countWords.end()) {
+                const num::Real n(count);
+                words = countWords.insert(count, rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n)
+                                                     + QStringLiteral(") "));
+            }
+            return *words + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
         });
         addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
             const num::Real q = real(at(total, r, quantity1));
@@ -589,8 +611,8 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     addColumn(assort, QStringLiteral("subttl"), [&](int r) {
         std::array<int, 12> sizes{};
         for (int s = 0; s < 12; ++s)
-            sizes[s] = at(assort, r, sizeColumn[s]).toInt();
-        return rules::assortSubtotal(sizes, at(assort, r, xishu).toInt(), rules::kAssortOfInvoice);
+            sizes[s] = whole(at(assort, r, sizeColumn[s]));
+        return rules::assortSubtotal(sizes, whole(at(assort, r, xishu)), rules::kAssortOfInvoice);
     });
     addColumn(assort, QStringLiteral("quantity"),
               [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, qtyctn))); });
