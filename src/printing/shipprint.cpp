@@ -63,12 +63,15 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 
 num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
 
-// A whole number of a cell: integers as they are, anything else as QVariant::toInt gives it.
+// A whole number of a cell: integers as they are, an empty cell 0, anything else as
+// QVariant::toInt gives it.
 int whole(const QVariant &v)
 {
+    if (v.isNull())
+        return 0;
     if (v.typeId() == QMetaType::Int)
         return *static_cast<const int *>(v.constData());
-    if (v.typeId() == QMetaType::LongLong && !v.isNull()) {
+    if (v.typeId() == QMetaType::LongLong) {
         const qlonglong n = *static_cast<const qlonglong *>(v.constData());
         if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
             return int(n);

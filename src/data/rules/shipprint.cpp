@@ -46,6 +46,15 @@ QString textOf(const QVariant &v)
     return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
 }
 
+// The text of a value, read in place when it holds one (else made in `made`).
+QStringView textIn(const QVariant &v, QString &made)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(v.constData());
+    made = v.toString();
+    return made;
+}
+
 // The larger of two values for a group's text: numbers by value, texts by their characters.
 int compareForMax(const QVariant &a, const QVariant &b)
 {
@@ -55,7 +64,8 @@ int compareForMax(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive);
+    QString madeA, madeB;
+    return textIn(a, madeA).compare(textIn(b, madeB), Qt::CaseSensitive);
 }
 
 // Sort order of a list: empty first, numbers by value, texts without regard to case, then
@@ -94,9 +104,10 @@ int compareSortValues(const SortValue &a, const SortValue &b)
         return a.kind == b.kind ? 0 : (a.kind == SortValue::Null ? -1 : 1);
     if (a.kind == SortValue::Number && b.kind == SortValue::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    const QString x = textOf(a.value), y = textOf(b.value);
-    const int c = QString::compare(x, y, Qt::CaseInsensitive);
-    return c != 0 ? c : QString::compare(x, y, Qt::CaseSensitive);
+    QString madeX, madeY;
+    const QStringView x = textIn(a.value, madeX), y = textIn(b.value, madeY);
+    const int c = x.compare(y, Qt::CaseInsensitive);
+    return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
 
 bool isWhole(double item) { return item == std::floor(item); }
