@@ -116,19 +116,28 @@ void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
         to << f;
     }
     const int added = int(t.fields.size()) - width;
-    QVarLengthArray<QVariant, 32> values(from.size());
+    // An alias into a new column from a column the row came with is copied straight; one
+    // that replaces a column is taken from the row as it came and written after the others.
+    QList<int> direct, later;
+    for (int i = 0; i < from.size(); ++i)
+        if (from.at(i) != to.at(i) || trim.at(i))
+            (to.at(i) >= width && from.at(i) < width ? direct : later) << i;
+    auto valueOf = [&](const QVariantList &r, int i) {
+        QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
+        if (trim.at(i) && !v.isNull())
+            v = v.toString().trimmed();
+        return v;
+    };
+    QVarLengthArray<QVariant, 32> values(later.size());
     for (QVariantList &r : t.rows) {
-        // Every alias from the row as it came, then written.
-        for (int i = 0; i < from.size(); ++i) {
-            values[i] = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
-            if (trim.at(i) && !values[i].isNull())
-                values[i] = values[i].toString().trimmed();
-        }
+        for (int k = 0; k < later.size(); ++k)
+            values[k] = valueOf(r, later.at(k));
         if (added > 0)
             r.resize(width + added);
-        for (int i = 0; i < from.size(); ++i)
-            if (from.at(i) != to.at(i) || trim.at(i))
-                r[to.at(i)] = std::move(values[i]);
+        for (const int i : std::as_const(direct))
+            r[to.at(i)] = valueOf(r, i);
+        for (int k = 0; k < later.size(); ++k)
+            r[to.at(later.at(k))] = std::move(values[k]);
     }
 }
 
