@@ -43,12 +43,15 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     out->rows.clear();
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
+    const int width = rec.count();
     while (q->next()) {
         QVariantList row;
-        row.reserve(rec.count() + kAddedColumns);
-        for (int i = 0; i < rec.count(); ++i)
-            row << q->value(i);
-        out->rows << row;
+        row.reserve(width + kAddedColumns);
+        row.resize(width);
+        QVariant *cells = row.data();
+        for (int i = 0; i < width; ++i)
+            cells[i] = q->value(i);
+        out->rows << std::move(row);
     }
     return true;
 }
