@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace kv::printing {
@@ -42,12 +43,15 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     out->rows.clear();
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
+    const int width = rec.count();
     while (q->next()) {
         QVariantList row;
-        row.reserve(rec.count() + kAddedColumns);
-        for (int i = 0; i < rec.count(); ++i)
-            row << q->value(i);
-        out->rows << row;
+        row.reserve(width + kAddedColumns);
+        row.resize(width);
+        QVariant *cells = row.data();
+        for (int i = 0; i < width; ++i)
+            cells[i] = q->value(i);
+        out->rows << std::move(row);
     }
     return true;
 }
@@ -61,6 +65,22 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 }
 
 num::Real real(const QVariant &v) { return v.isNull() ? 0 : num::Real(v.toDouble()); }
+
+// A whole number of a cell: integers as they are, an empty cell 0, anything else as
+// QVariant::toInt gives it.
+int whole(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Int)
+        return *static_cast<const int *>(v.constData());
+    if (v.typeId() == QMetaType::LongLong) {
+        const qlonglong n = *static_cast<const qlonglong *>(v.constData());
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    }
+    return v.toInt();
+}
 
 // The value of column `f` (from LineTable::field, -1 when absent) in a row.
 const QVariant &at(const LineTable &t, int row, int f)
@@ -99,19 +119,28 @@ void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
         to << f;
     }
     const int added = int(t.fields.size()) - width;
-    QVarLengthArray<QVariant, 32> values(from.size());
+    // An alias into a new column from a column the row came with is copied straight; one
+    // that replaces a column is taken from the row as it came and written after the others.
+    QList<int> direct, later;
+    for (int i = 0; i < from.size(); ++i)
+        if (from.at(i) != to.at(i) || trim.at(i))
+            (to.at(i) >= width && from.at(i) < width ? direct : later) << i;
+    auto valueOf = [&](const QVariantList &r, int i) {
+        QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
+        if (trim.at(i) && !v.isNull())
+            v = v.toString().trimmed();
+        return v;
+    };
+    QVarLengthArray<QVariant, 32> values(later.size());
     for (QVariantList &r : t.rows) {
-        // Every alias from the row as it came, then written.
-        for (int i = 0; i < from.size(); ++i) {
-            values[i] = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
-            if (trim.at(i) && !values[i].isNull())
-                values[i] = values[i].toString().trimmed();
-        }
+        for (int k = 0; k < later.size(); ++k)
+            values[k] = valueOf(r, later.at(k));
         if (added > 0)
             r.resize(width + added);
-        for (int i = 0; i < from.size(); ++i)
-            if (from.at(i) != to.at(i) || trim.at(i))
-                r[to.at(i)] = std::move(values[i]);
+        for (const int i : std::as_const(direct))
+            r[to.at(i)] = valueOf(r, i);
+        for (int k = 0; k < later.size(); ++k)
+            r[to.at(later.at(k))] = std::move(values[k]);
     }
 }
 
@@ -190,9 +219,10 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
             firstXh[g] = rowXh;
             out.rows[g][keys.size()] = at(rows, r, xh);
         }
-        const int factor = at(rows, r, xishu).toInt();
+        const int factor = whole(at(rows, r, xishu));
+        std::array<int, 12> &sum = sums[g];
         for (int s = 0; s < 12; ++s)
-            sums[g][s] += at(rows, r, sizeAt[s]).toInt() * factor;
+            sum[s] += whole(at(rows, r, sizeAt[s])) * factor;
     }
     for (int g = 0; g < out.rows.size(); ++g)
         for (const int sum : sums.at(g))
@@ -546,12 +576,19 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
                   description1 = total.field(QStringLiteral("description1")), quantity1 = total.field(QStringLiteral("quantity1")),
                   amount1 = total.field(QStringLiteral("amount1")), customsQty = total.field(QStringLiteral("报关数量")),
                   customsAmount = total.field(QStringLiteral("报关金额"));
+        // The words of a carton count, made once for each count (lines mostly share a few).
+        QHash<double, QString> countWords;
         addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
-            const num::Real n = real(at(total, r, packnum1));
-            if (n == 0)
+            const double count = at(total, r, packnum1).isNull() ? 0 : at(total, r, packnum1).toDouble();
+            if (count == 0)
                 return QVariant();
-            return rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n) + QStringLiteral(") ")
-                + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
+            auto words = countWords.find(count);
+            if (words == countWords.end()) {
+                const num::Real n(count);
+                words = countWords.insert(count, rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n)
+                                                     + QStringLiteral(") "));
+            }
+            return *words + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
         });
         addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
             const num::Real q = real(at(total, r, quantity1));
@@ -589,8 +626,8 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     addColumn(assort, QStringLiteral("subttl"), [&](int r) {
         std::array<int, 12> sizes{};
         for (int s = 0; s < 12; ++s)
-            sizes[s] = at(assort, r, sizeColumn[s]).toInt();
-        return rules::assortSubtotal(sizes, at(assort, r, xishu).toInt(), rules::kAssortOfInvoice);
+            sizes[s] = whole(at(assort, r, sizeColumn[s]));
+        return rules::assortSubtotal(sizes, whole(at(assort, r, xishu)), rules::kAssortOfInvoice);
     });
     addColumn(assort, QStringLiteral("quantity"),
               [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, qtyctn))); });

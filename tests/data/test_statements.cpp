@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -161,6 +162,33 @@ private slots:
                          1);
             }
         }
+    }
+
+    // Numbers from the server's text results: the extreme and the special values of its
+    // number types read as those doubles (not-a-number, the infinities, the largest and a
+    // subnormal double, a decimal fraction and one beyond a double's places).
+    void serverNumbersReadExactly()
+    {
+        auto opened = kvtest::serverDb();
+        if (!opened) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("no test server");
+            QSKIP("no test server (KORVALIS_TEST_PG)");
+        }
+        auto q = opened->exec(QStringLiteral(
+            "SELECT CAST('NaN' AS numeric), CAST('Infinity' AS double precision), CAST('-Infinity' AS double precision),"
+            " CAST('1.7976931348623157e308' AS double precision), CAST('4.9406564584124654e-324' AS double precision),"
+            " CAST('0.1' AS numeric), CAST('-1234567.123456789012345678' AS numeric)"));
+        QVERIFY(q && q->next());
+        QVERIFY(qIsNaN(q->value(0).toDouble()));
+        QCOMPARE(q->value(1).toDouble(), std::numeric_limits<double>::infinity());
+        QCOMPARE(q->value(2).toDouble(), -std::numeric_limits<double>::infinity());
+        QCOMPARE(q->value(3).toDouble(), std::numeric_limits<double>::max());
+        QCOMPARE(q->value(4).toDouble(), std::numeric_limits<double>::denorm_min());
+        QCOMPARE(q->value(5).toDouble(), 0.1);
+        QCOMPARE(q->value(6).toDouble(), -1234567.123456789012345678);
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(q->value(c).typeId(), int(QMetaType::Double));
     }
 
     // A result that holds a byte array comes from the server in binary (a picture is not sent

@@ -160,8 +160,10 @@ protected:
         case SQLITE_NULL:
             return QVariant(QMetaType::fromType<QString>());
         default: {
-            const auto *text = reinterpret_cast<const QChar *>(sqlite3_column_text16(s, i));
-            return QVariant(QString(text, sqlite3_column_bytes16(s, i) / qsizetype(sizeof(QChar))));
+            // The stored UTF-8 decoded once into the text (the UTF-16 form would be made by
+            // the library first, in a buffer of its own, and copied).
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(s, i)));
         }
         }
     }

@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -451,8 +452,13 @@ QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionP
     case QMetaType::Double: {
         if (oid == NumericOid && policy == QSql::HighPrecision)
             return QString::fromLatin1(val, len);
-        bool ok = false;
-        double d = QByteArray::fromRawData(val, len).toDouble(&ok);
+        // A plain decimal (what the server writes) read by the standard parser, which rounds
+        // as QByteArray::toDouble does; anything else (NaN, infinities, out of range) by Qt's.
+        double d = 0;
+        const auto [end, failed] = std::from_chars(val, val + len, d);
+        bool ok = failed == std::errc() && end == val + len && std::isfinite(d);
+        if (!ok)
+            d = QByteArray::fromRawData(val, len).toDouble(&ok);
         if (!ok) {
             if (qstricmp(val, "NaN") == 0)
                 d = qQNaN();

@@ -46,6 +46,15 @@ QString textOf(const QVariant &v)
     return v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
 }
 
+// The text of a value, read in place when it holds one (else made in `made`).
+QStringView textIn(const QVariant &v, QString &made)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(v.constData());
+    made = v.toString();
+    return made;
+}
+
 // The larger of two values for a group's text: numbers by value, texts by their characters.
 int compareForMax(const QVariant &a, const QVariant &b)
 {
@@ -55,7 +64,8 @@ int compareForMax(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive);
+    QString madeA, madeB;
+    return textIn(a, madeA).compare(textIn(b, madeB), Qt::CaseSensitive);
 }
 
 // Sort order of a list: empty first, numbers by value, texts without regard to case, then
@@ -76,7 +86,7 @@ int compareForOrder(const QVariant &a, const QVariant &b)
 struct SortValue {
     enum Kind : quint8 { Null, Number, Text } kind = Null;
     double number = 0;
-    QString text; // a number's text too, for a number against a text
+    QVariant value; // its text, made only for a number against a text
     SortValue() = default;
     explicit SortValue(const QVariant &v)
     {
@@ -85,7 +95,7 @@ struct SortValue {
         kind = isNumber(v) ? Number : Text;
         if (kind == Number)
             number = v.toDouble();
-        text = textOf(v);
+        value = v;
     }
 };
 int compareSortValues(const SortValue &a, const SortValue &b)
@@ -94,8 +104,10 @@ int compareSortValues(const SortValue &a, const SortValue &b)
         return a.kind == b.kind ? 0 : (a.kind == SortValue::Null ? -1 : 1);
     if (a.kind == SortValue::Number && b.kind == SortValue::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-    const int c = QString::compare(a.text, b.text, Qt::CaseInsensitive);
-    return c != 0 ? c : QString::compare(a.text, b.text, Qt::CaseSensitive);
+    QString madeX, madeY;
+    const QStringView x = textIn(a.value, madeX), y = textIn(b.value, madeY);
+    const int c = x.compare(y, Qt::CaseInsensitive);
+    return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
 
 bool isWhole(double item) { return item == std::floor(item); }
@@ -420,30 +432,30 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     static const QVariant emptyText = QString();
     QList<QVariantList> rows;
     rows.reserve(groups.size());
+    const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
     for (const QList<int> &members : groups) {
         QVariantList row;
         row.reserve(width + 1 + kRoomForAddedColumns);
-        row.resize(width + 1);
-        const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
         if (members.size() == 1 && !lineTexts) {
             // The line as it is, copied once with room for the columns a print adds.
             const QVariantList &line = lines.rows.at(members.first());
-            row.clear();
-            row.reserve(width + 1 + kRoomForAddedColumns);
             row.append(line);
             row.resize(width);
             for (int f = 0; f < width; ++f)
                 if (trimColumn.at(f) && !isNull(row.at(f)))
                     row[f] = row.at(f).toString().trimmed();
             row << (itemCol < 0 ? QVariant() : row.at(itemCol));
-            rows << row;
+            rows << std::move(row);
             continue;
         }
+        row.resize(width + 1);
         bool anyWhole = false;
         double minItem = 0, maxItem = 0;
         bool first = true;
+        QVarLengthArray<bool, 16> wholeLine; // each member's line number is integral
         for (int r : members) {
             const double it = itemOf(lines.rows.at(r));
+            wholeLine.append(isWhole(it));
             anyWhole = anyWhole || isWhole(it);
             minItem = first ? it : std::min(minItem, it);
             maxItem = first ? it : std::max(maxItem, it);
@@ -475,26 +487,25 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             if (lineTexts) {
                 // The integral line's text wins; without one, the highest sub-line text. A
                 // null text counts as empty.
-                QVariant best;
-                bool have = false;
-                for (int r : members) {
-                    if (anyWhole && !isWhole(itemOf(lines.rows.at(r))))
+                const QVariant *best = nullptr;
+                for (qsizetype m = 0; m < members.size(); ++m) {
+                    if (anyWhole && !wholeLine.at(m))
                         continue;
-                    const QVariant &v = cell(lines.rows.at(r), f);
+                    const QVariant &v = cell(lines.rows.at(members.at(m)), f);
                     const QVariant &text = isNull(v) ? emptyText : v;
-                    if (!have || compareForMax(text, best) > 0)
-                        best = text;
-                    have = true;
+                    if (!best || compareForMax(text, *best) > 0)
+                        best = &text;
                 }
-                row[f] = best;
+                row[f] = best ? *best : QVariant();
             } else {
-                QVariant best;
+                static const QVariant none;
+                const QVariant *best = &none;
                 for (int r : members) {
                     const QVariant &v = cell(lines.rows.at(r), f);
-                    if (compareForMax(v, best) > 0)
-                        best = v;
+                    if (compareForMax(v, *best) > 0)
+                        best = &v;
                 }
-                row[f] = best;
+                row[f] = *best;
             }
         }
         if (grouping.byWholeLine)

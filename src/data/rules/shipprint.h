@@ -83,8 +83,8 @@ struct LineTable {
 };
 
 // Room that grouped rows keep for the columns a print adds to them, so that adding one does
-// not copy every row.
-constexpr int kRoomForAddedColumns = 24;
+// not copy every row (the customs summary adds 25).
+constexpr int kRoomForAddedColumns = 32;
 
 // One step of an order: a column, and for grouped rows how the group's lines give it.
 struct OrderKey {
