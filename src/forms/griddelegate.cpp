@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 // Layouts kept per delegate: a few screens of a wide grid.
-constexpr int kKeptTexts = 3000;
+constexpr int kKeptTexts = 2000;
 
 // The Fusion style, whose item painting this delegate follows; another style (or a style
 // sheet's) draws its cells itself.
@@ -88,6 +88,7 @@ const GridItemDelegate::Text *GridItemDelegate::textOf(const QStyleOptionViewIte
     // Vertically centred text shows its first lines rather than its middle ones.
     auto text = std::make_unique<Text>();
     QTextLayout &layout = text->layout;
+    layout.setCacheEnabled(true); // the glyphs stay for drawing: without, each draw shapes again
     layout.setText(opt.text);
     layout.setFont(opt.font);
     layout.setTextOption(to);
