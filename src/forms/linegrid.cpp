@@ -3,6 +3,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "forms/griddelegate.h"
 #include "forms/numberedit.h"
 
 #include <QApplication>
@@ -236,9 +237,9 @@ private:
 
 // ---- delegate: memo overlays, pick lists, cell buttons --------------------------------------
 
-class LineGrid::Delegate : public QStyledItemDelegate {
+class LineGrid::Delegate : public GridItemDelegate {
 public:
-    Delegate(LineGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    Delegate(LineGrid *grid) : GridItemDelegate(grid), grid_(grid) {}
 
     FieldType fieldType(const QModelIndex &index) const
     {
@@ -268,7 +269,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        GridItemDelegate::paint(painter, option, index);
         if (!showsButton(index))
             return;
         QStyleOptionButton b;

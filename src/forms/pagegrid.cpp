@@ -1,6 +1,7 @@
 #include "forms/pagegrid.h"
 
 #include "data/engine/datasetmodel.h"
+#include "forms/griddelegate.h"
 #include "forms/groupmodel.h"
 
 #include <QAction>
@@ -23,11 +24,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QTextLayout>
-#include <QtMath>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -98,70 +95,6 @@ private:
     mutable int cachedKey_ = -1;
 };
 
-// The cells of a page grid drawn as the style draws them, with their text laid out once: the
-// style's own item painting lays each text out two or three times (its size, its elision,
-// its drawing), which is most of what a screen of a wide list costs. Cells with a check box
-// or an icon, and texts too wide for their cell, go the style's own way.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)
-            || opt.state & QStyle::State_Editing) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        const QWidget *w = opt.widget;
-        const QStyle *style = w ? w->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        // Laid out as the style lays it out: one line as wide as the cell, aligned in it.
-        QTextLayout layout(opt.text, opt.font);
-        if (!opt.text.isEmpty()) {
-            QTextOption to;
-            to.setWrapMode(QTextOption::ManualWrap);
-            to.setTextDirection(opt.direction);
-            to.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-            layout.setTextOption(to);
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            const bool more = layout.createLine().isValid();
-            layout.endLayout();
-            if (more || line.naturalTextWidth() > textRect.width()) {
-                QStyledItemDelegate::paint(p, option, index); // several lines, or elided by the style
-                return;
-            }
-        }
-        p->save();
-        p->setClipRect(opt.rect);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
-        if (!opt.text.isEmpty()) {
-            QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
-                cg = QPalette::Inactive;
-            p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-            const QRect at = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask,
-                                                 layout.boundingRect().size().toSize(), textRect);
-            layout.draw(p, QPointF(textRect.x(), at.top()));
-        }
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-            focus.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, w);
-        }
-        p->restore();
-    }
-};
-
 class GridView : public QTableView {
 public:
     GridView(QWidget *parent) : QTableView(parent)
@@ -172,7 +105,7 @@ public:
             h->setHighlightSections(true);
             o == Qt::Horizontal ? setHorizontalHeader(h) : setVerticalHeader(h);
         }
-        setItemDelegate(new GridDelegate(this));
+        setItemDelegate(new GridItemDelegate(this));
     }
     void selectAll() override
     {
@@ -427,6 +360,7 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     tree_ = new QTreeView(views_);
     tree_->setObjectName(name + QStringLiteral("GroupView"));
     tree_->setModel(groups_);
+    tree_->setItemDelegate(new GridItemDelegate(tree_));
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,6 +5,7 @@
 #include "quotations/pricecalc/heldlines.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
+#include "forms/griddelegate.h"
 #include "forms/groupmodel.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
@@ -228,6 +229,7 @@ void TfrmCalculatePrice::buildHistoryPage()
         h->view = new QTreeView(historyTabs_);
         h->view->setObjectName(QStringLiteral("dxDBGrid%1").arg(++n));
         h->view->setModel(h->groups);
+        h->view->setItemDelegate(new GridItemDelegate(h->view));
         h->view->setAccessibleName(historyKind(t.history).title);
         h->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // Rows of text, groups and lines alike, are of one height: the tree lays out thousands
