@@ -319,6 +319,13 @@ void showGroupsExpanded(QTreeView *tree, const GroupModel &groups)
     };
     span({});
     tree->expandAll();
+    fitFirstColumn(tree);
+}
+
+void fitFirstColumn(QTreeView *tree)
+{
+    if (const int need = static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(0); need > tree->columnWidth(0))
+        tree->setColumnWidth(0, need);
 }
 
 } // namespace kv

@@ -79,5 +79,8 @@ private:
 // Shows the groups of `groups` in `tree` as the grouped grids do: each group row's caption
 // across the row, every group expanded.
 void showGroupsExpanded(QTreeView *tree, const GroupModel &groups);
+// The lines under the groups are indented by their depth in the first column: makes it wide
+// enough to show them (never narrower than it is).
+void fitFirstColumn(QTreeView *tree);
 
 } // namespace kv

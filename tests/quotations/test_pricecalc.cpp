@@ -401,6 +401,11 @@ private slots:
                 QVERIFY(cell.isValid());
                 const QColor c = shot.pixelColor(cell.center() + QPoint(0, shipped->header()->height()));
                 QVERIFY2(c.red() > 200 && c.green() < 60, qPrintable(c.name()));
+                // A line under three levels of groups shows its whole item number.
+                const QModelIndex item = groups->mapFromSource(0, dlg->historyRows(2)->fieldNames().indexOf(QStringLiteral("gsitem")));
+                QCOMPARE(item.column(), 0);
+                const int room = shipped->visualRect(item).width();
+                QVERIFY2(room >= shipped->fontMetrics().horizontalAdvance(kItem) + 6, qPrintable(QString::number(room)));
             }
             kvtest::shoot(dlg, QStringLiteral("pricecalc-history"));
             // A click on another line reads the tab again: A1 has no shipments.

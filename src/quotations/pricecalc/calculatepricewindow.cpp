@@ -347,8 +347,10 @@ void TfrmCalculatePrice::showHistory()
         h.layoutRestored = true;
         QSettings ini(MainIniPath(), QSettings::IniFormat);
         const QByteArray state = ini.value(h.spec.layoutSection + QStringLiteral("/layout")).toByteArray();
-        if (!state.isEmpty())
+        if (!state.isEmpty()) {
             h.view->header()->restoreState(state);
+            fitFirstColumn(h.view);
+        }
     }
 }
 
