@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTreeView>
 #include <algorithm>
@@ -324,7 +325,14 @@ void showGroupsExpanded(QTreeView *tree, const GroupModel &groups)
 
 void fitFirstColumn(QTreeView *tree)
 {
-    if (const int need = static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(0); need > tree->columnWidth(0))
+    // Measured on the rows on screen and a few more: the lines of a grid share their depth,
+    // and thousands of rows measured would cost more than the read.
+    QHeaderView *header = tree->header();
+    const int precision = header->resizeContentsPrecision();
+    header->setResizeContentsPrecision(30);
+    const int need = static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(0);
+    header->setResizeContentsPrecision(precision);
+    if (need > tree->columnWidth(0))
         tree->setColumnWidth(0, need);
 }
 
