@@ -565,6 +565,135 @@ private slots:
         QVERIFY(!immediate->hasPendingChanges());
     }
 
+    // Fields set at once on rows as read (still packed: never edited nor shown) leave the rows
+    // as setting them row by row does: the same values, calculated fields, values as read,
+    // sums and row states; a cancelled batch puts them back as read, and the save writes what
+    // the row-by-row set holds, read back exactly so. Among the rows one edited before, one
+    // shown and left with the value it holds, and one whose field is set twice.
+    void setColumnOnPackedRows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rules");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const bool rules : {true, false})
+                QTest::addRow("%s, change rules %s", kind, rules ? "on" : "off") << QString::fromLatin1(kind) << rules;
+    }
+    void setColumnOnPackedRows()
+    {
+        QFETCH(bool, rules);
+        KVTEST_DB(db);
+        createLines(db);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code, name, qty, price, amount) VALUES (:c, :n, :q, :p, :a)"),
+                        {{"c", QStringLiteral("B2")}, {"n", QStringLiteral(" washer ")}, {"q", 40}, {"p", 0.1}, {"a", 4.0}}));
+        const QString name = QStringLiteral("name"), qty = QStringLiteral("qty"), done = QStringLiteral("done"), total = QStringLiteral("total");
+        const auto make = [&] {
+            auto ds = lines(db);
+            ds->addCalculatedField(total);
+            ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            ds->onChange(QStringLiteral("code"), [](Dataset &d) { d.setValue(QStringLiteral("name"), QString()); });
+            ds->setRulesEnabled(rules);
+            if (!ds->open())
+                return ds;
+            // The bolt edited before, the nut shown (its calculated fields computed).
+            ds->setValue(qty, 11);
+            ds->post();
+            ds->valueAt(1, ds->fieldIndex(total));
+            return ds;
+        };
+        struct Set {
+            QString field;
+            std::vector<int> rows;
+            QVariantList values;
+        };
+        const std::vector<Set> sets{
+            {name, {0, 1, 2, 3}, {QStringLiteral("BOLT"), QStringLiteral("nut"), QStringLiteral("SCREW"), QStringLiteral("washer")}},
+            {qty, {3, 2}, {40, 6}}, // the washer keeps its quantity
+            {done, {2, 3}, {true, true}},
+            {name, {2}, {QStringLiteral("Screw")}}, // again, the row still as read
+        };
+        const auto byRowSets = [&](Dataset &ds) {
+            for (const Set &set : sets)
+                for (size_t k = 0; k < set.rows.size(); ++k) {
+                    QVERIFY(ds.moveTo(set.rows[k]));
+                    QVERIFY(ds.setValue(set.field, set.values[qsizetype(k)]));
+                    QVERIFY(ds.post());
+                }
+            QVERIFY(ds.first());
+        };
+        const auto columnSets = [&](Dataset &ds) {
+            for (const Set &set : sets)
+                QVERIFY(ds.setColumn(set.field, set.rows, set.values));
+        };
+        // Every value of every row, and what each row was read with.
+        const auto sameRows = [&](Dataset &a, Dataset &b) {
+            QCOMPARE(a.recordCount(), b.recordCount());
+            QCOMPARE(a.hasPendingChanges(), b.hasPendingChanges());
+            QCOMPARE(a.columnSum(qty), b.columnSum(qty));
+            for (int r = 0; r < a.recordCount(); ++r) {
+                QVERIFY(a.moveTo(r) && b.moveTo(r));
+                QCOMPARE(a.rowStatus(), b.rowStatus());
+                for (int f = 0; f < a.fieldCount(); ++f) {
+                    QCOMPARE(a.valueAt(r, f), b.valueAt(r, f));
+                    if (a.fieldDef(f).kind == FieldKind::Data)
+                        QCOMPARE(a.oldValue(a.fieldDef(f).name), b.oldValue(b.fieldDef(f).name));
+                }
+            }
+            QVERIFY(a.first() && b.first());
+        };
+
+        auto byRow = make(), bulk = make();
+        QVERIFY(byRow->isOpen() && bulk->isOpen());
+        byRowSets(*byRow);
+        QSignalSpy told(bulk.get(), &Dataset::rowsChanged);
+        columnSets(*bulk);
+        QCOMPARE(told.count(), int(sets.size())); // the grids told once a set
+        sameRows(*bulk, *byRow);
+        // The figures themselves: the screw 6 × 2.00 under its last name, the nut as read.
+        QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(name)).toString(), QStringLiteral("Screw"));
+        if (rules) // with the rules off the calculated fields are not computed
+            QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(total)).toDouble(), 12.0);
+        QCOMPARE(bulk->valueAt(3, bulk->fieldIndex(name)).toString(), QStringLiteral("washer"));
+        QCOMPARE(bulk->columnSum(qty), 11.0 + 20 + 6 + 40);
+        QVERIFY(bulk->moveTo(1));
+        QCOMPARE(bulk->rowStatus(), RowStatus::Unchanged);
+        QVERIFY(bulk->moveTo(2));
+        QCOMPARE(bulk->rowStatus(), RowStatus::Modified);
+        QCOMPARE(bulk->oldValue(name).toString(), QStringLiteral("screw"));
+        QCOMPARE(bulk->oldValue(qty).toInt(), 5);
+
+        // Discarded: every row as read, the bolt's earlier edit too.
+        bulk->cancelBatch();
+        byRow->cancelBatch();
+        auto asRead = lines(db);
+        asRead->addCalculatedField(total);
+        asRead->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+        asRead->setRulesEnabled(rules);
+        QVERIFY(asRead->open());
+        sameRows(*bulk, *asRead);
+        sameRows(*byRow, *asRead);
+
+        // Saved: the rows read back hold what the row-by-row set holds, field by field.
+        byRowSets(*byRow);
+        columnSets(*bulk);
+        sameRows(*bulk, *byRow);
+        DbError err;
+        QVERIFY2(bulk->updateBatch(&err), qPrintable(err.cause));
+        QVERIFY(!bulk->hasPendingChanges());
+        auto readBack = lines(db);
+        QVERIFY(readBack->open());
+        QCOMPARE(readBack->recordCount(), byRow->recordCount());
+        for (int r = 0; r < readBack->recordCount(); ++r)
+            for (int f = 0; f < readBack->fieldCount(); ++f)
+                QCOMPARE(readBack->valueAt(r, f), byRow->valueAt(r, byRow->fieldIndex(readBack->fieldDef(f).name)));
+        QCOMPARE(count(db, QStringLiteral("name='Screw' AND qty=6 AND done=:y"), {{"y", true}}), 1);
+        QCOMPARE(count(db, QStringLiteral("name='washer' AND qty=40 AND done=:y"), {{"y", true}}), 1);
+        // The rows written hold their new values as read: set again and saved again, also
+        // where the server checks the row's version.
+        QVERIFY(bulk->setColumn(name, {2, 3}, {QStringLiteral("screw2"), QStringLiteral("washer2")}));
+        QVERIFY2(bulk->updateBatch(&err), qPrintable(err.cause));
+        QCOMPARE(count(db, QStringLiteral("name IN ('screw2', 'washer2') AND qty IN (6, 40)")), 2);
+    }
+
     void conflictFailsWholeBatch_data() { kvtest::addDbKinds(); }
     void conflictFailsWholeBatch()
     {

@@ -1200,13 +1200,30 @@ void Dataset::materialize(Row &row) const
             continue;
         v = normalize(v, t);
     }
+    // Fields set while the row was packed go over the values read, which become its original.
+    if (std::vector<std::pair<int, QVariant>> &pending = row.data->pending; !pending.empty()) {
+        row.data->original.assign(values.begin(), values.begin() + dataFieldCount_);
+        for (auto &[i, v] : pending)
+            values[size_t(i)] = std::move(v);
+        std::vector<std::pair<int, QVariant>>().swap(pending);
+    }
 }
 
 QVariant Dataset::dataValue(const Row &row, int idx) const
 {
-    if (row.data && !row.data->values.empty())
-        return row.data->values[size_t(idx)];
-    if (idx < queryColumns_) {
+    if (row.data) {
+        if (!row.data->values.empty())
+            return row.data->values[size_t(idx)];
+        for (const auto &[i, v] : row.data->pending)
+            if (i == idx)
+                return v;
+    }
+    return cellAsRead(row, idx);
+}
+
+QVariant Dataset::cellAsRead(const Row &row, int idx) const
+{
+    if (row.raw && idx < queryColumns_) {
         if (!cellIndex_)
             cellIndex_ = std::make_unique<cells::RowIndex>();
         return normalize(cellIndex_->value(row.raw, cellColumns_, idx, rowGeneration_), fields_[size_t(idx)].type);
@@ -1313,7 +1330,9 @@ QVariant Dataset::oldValue(const QString &field) const
         return editBackup_[size_t(i)];
     if (row->data && !row->data->original.empty())
         return row->data->original[size_t(i)];
-    return dataValue(*row, i);
+    if (row->data && !row->data->values.empty())
+        return row->data->values[size_t(i)];
+    return cellAsRead(*row, i); // a packed row, also one with fields set since
 }
 
 void Dataset::storeValue(Row &row, int idx, const QVariant &v)
@@ -1930,6 +1949,10 @@ double Dataset::columnSum(const QString &field) const
             sum += dataValue(*r, f).toDouble();
         else if (r->data && !r->data->values.empty())
             sum += r->data->values[size_t(f)].toDouble() - asRead(*r);
+        else if (r->data)
+            for (const auto &[i, v] : r->data->pending)
+                if (i == f)
+                    sum += v.toDouble() - asRead(*r);
     }
     for (const auto *rows : {&set_.deleted, &gone_})
         for (const RowPtr &r : *rows)
@@ -2210,17 +2233,32 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
         ensureRows(*last + 1);
     const FieldType type = fields_[size_t(f)].type;
     const bool blob = type == FieldType::Blob || fields_[size_t(f)].lazyBlob;
+    // A row still packed takes the value without being unpacked when storing it is all that
+    // setValue and post would do: the post is kept pending (a batch), no before-post rule, no
+    // change rule runs for the field, and the calculated fields may wait until they are read.
+    bool packedSets = batch_ && !blob && !beforePost_;
+    if (packedSets && rulesEnabled_) {
+        const auto rule = changeRules_.find(fields_[size_t(f)].name.toLower());
+        packedSets = (rule == changeRules_.end() || !rule->second) && calcMayWait(calcLearned_, calcWrites_);
+    }
     const int keep = cur_;
-    bool ok = true;
+    bool ok = true, setPackedRows = false;
     {
         ControlsDisabled quiet(*this);
         for (size_t k = 0; k < rows.size() && ok; ++k) {
             const int place = rows[k];
             if (place < 0 || place >= int(view_.size()))
                 continue;
+            Row &row = *set_.rows[size_t(view_[size_t(place)])];
             // What the row holds, read in place: a row that keeps its value is not unpacked.
-            if (!blob && sameValue(dataValue(*set_.rows[size_t(view_[size_t(place)])], f), normalize(values[qsizetype(k)], type)))
+            if (!blob && sameValue(dataValue(row, f), normalize(values[qsizetype(k)], type)))
                 continue;
+            if (packedSets && row.raw && !(row.data && !row.data->values.empty())) {
+                setPacked(row, f, normalize(values[qsizetype(k)], type));
+                setPackedRows = true;
+                tellRow(place);
+                continue;
+            }
             cur_ = place;
             bof_ = eof_ = false;
             edit();
@@ -2231,8 +2269,30 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
             }
         }
         cur_ = view_.empty() ? -1 : std::clamp(keep, 0, int(view_.size()) - 1);
+        if (setPackedRows) {
+            if (type == FieldType::String || type == FieldType::Unknown)
+                invalidateLookupIndex();
+            tellState(); // as the edits and posts of those rows would have told
+        }
     }
     return ok;
+}
+
+void Dataset::setPacked(Row &row, int f, QVariant v)
+{
+    if (!row.data)
+        row.data = std::make_unique<RowData>();
+    std::vector<std::pair<int, QVariant>> &pending = row.data->pending;
+    const auto at = std::find_if(pending.begin(), pending.end(), [f](const auto &p) { return p.first == f; });
+    if (at != pending.end())
+        at->second = std::move(v);
+    else
+        pending.emplace_back(f, std::move(v));
+    // The row holds a value other than its own (setColumn skips the rest): changed since read.
+    row.status = RowStatus::Modified;
+    // As a value set quietly (setField): the calculated fields stand unless the rule uses it.
+    if (!calcLearned_ || (size_t(f) < calcWrites_.size() && calcWrites_[size_t(f)]))
+        row.calcValid = false;
 }
 
 void Dataset::cancel()
@@ -2926,6 +2986,13 @@ void Dataset::markWritten(RowSet &set, Unsettled *before)
     }
 }
 
+void Dataset::unpackPending(RowSet &set)
+{
+    for (const RowPtr &r : set.rows)
+        if (r->data && r->data->values.empty() && !r->data->pending.empty())
+            materialize(*r);
+}
+
 bool Dataset::updateBatch(DbError *err)
 {
     KV_FOLLOW_MASTER();
@@ -2938,6 +3005,10 @@ bool Dataset::updateBatch(DbError *err)
     }
     if (!hasPendingChanges())
         return true;
+    // Rows with fields set while packed are written, and put back, as any modified row.
+    unpackPending(set_);
+    for (auto &[k, s] : stash_)
+        unpackPending(s);
     // What is pending now (an edit in progress included), to put back if the write fails or
     // the caller's transaction rolls back.
     const std::shared_ptr<Unsettled> before = unsettled();
@@ -3176,6 +3247,10 @@ QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
     const Row &target = *static_cast<const Row *>(token.get());
     if (target.data && !target.data->values.empty())
         return size_t(i) < target.data->values.size() ? target.data->values[size_t(i)] : QVariant();
+    if (target.data)
+        for (const auto &[k, v] : target.data->pending)
+            if (k == i)
+                return v;
     // As read; decoded here, not through the index of the row read last, since a row that
     // is no longer held may be gone from memory when the token is dropped.
     return i < queryColumns_ ? normalize(cells::cellValue(target.raw, cellColumns_, i), fields_[size_t(i)].type) : QVariant();
@@ -3197,7 +3272,10 @@ void Dataset::cancelBatch()
         if (r->status == RowStatus::Inserted)
             continue;
         if (r->status == RowStatus::Modified) {
-            std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
+            if (r->data->values.empty()) // still packed: its cells are what was read
+                r->data->pending.clear();
+            else
+                std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());
             r->status = RowStatus::Unchanged;
         }
         r->calcValid = false;

@@ -317,6 +317,10 @@ private:
         std::vector<QVariant> values;      // data fields, then calculated and lookup slots
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
         std::vector<char> blobLoaded;      // per lazy blob field
+        // Fields set on a row that is still packed (setColumn): field → value, over the cells
+        // read, while `values` is empty. Unpacking the row (materialize()) takes them in, with
+        // the cells as read becoming `original`.
+        std::vector<std::pair<int, QVariant>> pending;
         QVariant version;                  // the server's version of the row as read or written
     };
     struct Row {
@@ -347,6 +351,11 @@ private:
     }
     void materialize(Row &row) const;            // values of a row that holds only what was read
     QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
+    QVariant cellAsRead(const Row &row, int fieldIdx) const; // a data field of a packed row as read
+    // Sets data field `f` of a packed row to `v` (normalized, checked) without unpacking it:
+    // the row is then modified, its other fields still read from its cells.
+    void setPacked(Row &row, int f, QVariant v);
+    void unpackPending(RowSet &set);             // unpacks the rows of `set` with fields set packed
     void applyFieldProps(FieldDef &f);
     void rebuildView(bool keepCurrent);
     void addRow(int pos);
