@@ -14,7 +14,7 @@
 //     plus the prices worked out in a plain loop;
 //   - the refresh of the 1,000 quotation lines with every box and the pictures (peak memory).
 //
-//   bench_pricecalc [--pg]
+//   bench_pricecalc [--pg] [lines]   (lines of the measured contract and quotation; 1,000 unless given)
 #include "benchstart.h"
 
 #include "contracts/export/contractedit.h"
@@ -42,7 +42,7 @@ namespace {
 
 constexpr int kLines = 400000;    // quotation lines, and contract lines
 constexpr int kShipped = 200000;  // shipment lines
-constexpr int kBig = 1000;        // lines of the measured contract and quotation
+int kBig = 1000;                  // lines of the measured contract and quotation (the command line's count)
 
 void fill(const QString &file)
 {
@@ -110,6 +110,7 @@ void printInMemory(const char *step, double took, double floor, const char *floo
 int main(int argc, char **argv)
 {
     bench::Start<QApplication> start(argc, argv);
+    kBig = std::max(1, start.count(1, kBig));
     if (!start.generate(fill))
         return 1;
     printf("Price windows: %d document lines, HOT on 5,000 + 2,000 + 2,000; data generated in %.0f ms\n", 2 * kLines + kShipped,
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
     auto *contract = bench::openEditor<contracts::TfrmContractEdit>(database, m.db, 4, QStringLiteral("EBIG"), &took, &floor, &statements);
     if (!contract)
         return 1;
-    bench::printStep("contract editor opened (1,000 lines)", took, floor, statements);
+    bench::printStep(qPrintable(QStringLiteral("contract editor opened (%L1 lines)").arg(kBig)), took, floor, statements);
     Dataset *lines = contract->lineGrid()->dataset();
     quotations::TfrmCalculatePrice *calc = nullptr;
     double builtMs = 0;
@@ -145,7 +146,7 @@ int main(int argc, char **argv)
         int read = 0;
         const double linesRead = database.floor(QStringLiteral("select * from cdetails where cntr_id=:cntr_id order by item"),
                                                 {{QStringLiteral("cntr_id"), QStringLiteral("EBIG")}}, -1, &read);
-        bench::printStep("calculator opened (floor: the 1,000 lines' read)", took, linesRead, 1);
+        bench::printStep(qPrintable(QStringLiteral("calculator opened (floor: the %L1 lines' read)").arg(kBig)), took, linesRead, 1);
         printf("    (the window itself reads nothing; recorded: %d statements, their replay %.1f ms)\n", statements, floor);
         printf("    of which the lines ticked and trimmed and the window built %.1f ms, shown and painted %.1f ms\n", builtMs, took - builtMs);
     }
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
         }
         (void)total;
         (void)prices;
-        printInMemory("\"计算\" on 1,000 ticked lines", took, double(t.nsecsElapsed()) / 1e6, "the lines' figures read in a loop");
+        printInMemory(qPrintable(QStringLiteral("\"计算\" on %L1 ticked lines").arg(kBig)), took, double(t.nsecsElapsed()) / 1e6, "the lines' figures read in a loop");
         if (statements > 0)
             printf("    (%d statements, their replay %.1f ms)\n", statements, floor);
         printf("    the step sets each ticked line's price, runs its line rules and holds the post for the save\n");
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
         }
         const double loop = double(t.nsecsElapsed()) / 1e6;
         printf("  %-50s %9.1f ms   floor %5.1f ms (its read of %d lines %.1f ms + the prices in a plain loop %.1f ms)   %.2fx\n",
-               "price check of 1,000 lines", checkTook, rest + loop, read, rest, loop, checkTook / (rest + loop));
+               qPrintable(QStringLiteral("price check of %L1 lines").arg(kBig)), checkTook, rest + loop, read, rest, loop, checkTook / (rest + loop));
         printf("    (%d statements on the editor's connection, the transaction's begin and commit: the contract's lines are held for"
                " its save; the %d lines the editor has not read since its save come from its read)\n",
                statements, read);
@@ -258,7 +259,7 @@ int main(int argc, char **argv)
     auto *quote = bench::openEditor<quotations::TfrmPriceEdit>(database, m.db, 2, QStringLiteral("QBIG"), &took, &floor, &statements);
     if (!quote)
         return 1;
-    bench::printStep("quotation editor opened (1,000 lines)", took, floor, statements);
+    bench::printStep(qPrintable(QStringLiteral("quotation editor opened (%L1 lines)").arg(kBig)), took, floor, statements);
     Dataset *quoteLines = quote->lineGrid()->dataset();
     QList<bool> every(24, true);
     bench::resetPeakMemory();
@@ -273,7 +274,7 @@ int main(int argc, char **argv)
         if (!done)
             fprintf(stderr, "refresh: %s %s\n", qPrintable(err.message), qPrintable(err.cause));
     }, &floor, &statements);
-    bench::printStep("refresh of 1,000 lines, every box, pictures", took, floor, statements);
+    bench::printStep(qPrintable(QStringLiteral("refresh of %L1 lines, every box, pictures").arg(kBig)), took, floor, statements);
     printf("  peak memory %.0f MiB (resident before %.0f MiB)\n", bench::peakMemoryMiB(), before);
     quote->closeWithoutSaving();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
