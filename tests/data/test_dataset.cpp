@@ -624,8 +624,9 @@ private slots:
             for (const Set &set : sets)
                 QVERIFY(ds.setColumn(set.field, set.rows, set.values));
         };
-        // Every value of every row, and what each row was read with.
-        const auto sameRows = [&](Dataset &a, Dataset &b) {
+        // Every data field of every row and what each row was read with; then, with
+        // `calculated`, the calculated fields (computing them unpacks the rows).
+        const auto sameRows = [&](Dataset &a, Dataset &b, bool calculated) {
             QCOMPARE(a.recordCount(), b.recordCount());
             QCOMPARE(a.hasPendingChanges(), b.hasPendingChanges());
             QCOMPARE(a.columnSum(qty), b.columnSum(qty));
@@ -633,62 +634,85 @@ private slots:
                 QVERIFY(a.moveTo(r) && b.moveTo(r));
                 QCOMPARE(a.rowStatus(), b.rowStatus());
                 for (int f = 0; f < a.fieldCount(); ++f) {
-                    QCOMPARE(a.valueAt(r, f), b.valueAt(r, f));
-                    if (a.fieldDef(f).kind == FieldKind::Data)
-                        QCOMPARE(a.oldValue(a.fieldDef(f).name), b.oldValue(b.fieldDef(f).name));
+                    const FieldDef &def = a.fieldDef(f);
+                    if (def.kind == FieldKind::Data) {
+                        QCOMPARE(a.valueAt(r, f), b.valueAt(r, b.fieldIndex(def.name)));
+                        QCOMPARE(a.oldValue(def.name), b.oldValue(def.name));
+                    }
                 }
             }
+            for (int r = 0; calculated && r < a.recordCount(); ++r)
+                QCOMPARE(a.valueAt(r, a.fieldIndex(total)), b.valueAt(r, b.fieldIndex(total)));
             QVERIFY(a.first() && b.first());
         };
+        const auto readAsRead = [&] {
+            auto ds = lines(db);
+            ds->addCalculatedField(total);
+            ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            ds->setRulesEnabled(rules);
+            ds->open();
+            return ds;
+        };
 
+        // Pending: as set row by row, the figures with them.
+        {
+            auto byRow = make(), bulk = make();
+            QVERIFY(byRow->isOpen() && bulk->isOpen());
+            byRowSets(*byRow);
+            QSignalSpy told(bulk.get(), &Dataset::rowsChanged);
+            columnSets(*bulk);
+            QCOMPARE(told.count(), int(sets.size())); // the grids told once a set
+            sameRows(*bulk, *byRow, false);
+            // The figures themselves: the screw 6 × 2.00 under its last name, the nut as read.
+            QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(name)).toString(), QStringLiteral("Screw"));
+            QCOMPARE(bulk->valueAt(3, bulk->fieldIndex(name)).toString(), QStringLiteral("washer"));
+            QCOMPARE(bulk->columnSum(qty), 11.0 + 20 + 6 + 40);
+            QVERIFY(bulk->moveTo(1));
+            QCOMPARE(bulk->rowStatus(), RowStatus::Unchanged);
+            QVERIFY(bulk->moveTo(2));
+            QCOMPARE(bulk->rowStatus(), RowStatus::Modified);
+            QCOMPARE(bulk->oldValue(name).toString(), QStringLiteral("screw"));
+            QCOMPARE(bulk->oldValue(qty).toInt(), 5);
+            sameRows(*bulk, *byRow, true);
+            if (rules) // with the rules off the calculated fields are not computed
+                QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(total)).toDouble(), 12.0);
+            // Unpacked by their calculation, the rows still hold what was set and read.
+            sameRows(*bulk, *byRow, false);
+        }
+
+        // Discarded while still packed: every row as read, the bolt's earlier edit too.
+        {
+            auto byRow = make(), bulk = make();
+            byRowSets(*byRow);
+            columnSets(*bulk);
+            bulk->cancelBatch();
+            byRow->cancelBatch();
+            auto asRead = readAsRead();
+            QVERIFY(asRead->isOpen());
+            sameRows(*bulk, *asRead, false);
+            sameRows(*byRow, *asRead, false);
+            sameRows(*bulk, *asRead, true);
+        }
+
+        // Saved while still packed: the rows read back hold what the row-by-row set holds.
         auto byRow = make(), bulk = make();
-        QVERIFY(byRow->isOpen() && bulk->isOpen());
-        byRowSets(*byRow);
-        QSignalSpy told(bulk.get(), &Dataset::rowsChanged);
-        columnSets(*bulk);
-        QCOMPARE(told.count(), int(sets.size())); // the grids told once a set
-        sameRows(*bulk, *byRow);
-        // The figures themselves: the screw 6 × 2.00 under its last name, the nut as read.
-        QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(name)).toString(), QStringLiteral("Screw"));
-        if (rules) // with the rules off the calculated fields are not computed
-            QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(total)).toDouble(), 12.0);
-        QCOMPARE(bulk->valueAt(3, bulk->fieldIndex(name)).toString(), QStringLiteral("washer"));
-        QCOMPARE(bulk->columnSum(qty), 11.0 + 20 + 6 + 40);
-        QVERIFY(bulk->moveTo(1));
-        QCOMPARE(bulk->rowStatus(), RowStatus::Unchanged);
-        QVERIFY(bulk->moveTo(2));
-        QCOMPARE(bulk->rowStatus(), RowStatus::Modified);
-        QCOMPARE(bulk->oldValue(name).toString(), QStringLiteral("screw"));
-        QCOMPARE(bulk->oldValue(qty).toInt(), 5);
-
-        // Discarded: every row as read, the bolt's earlier edit too.
-        bulk->cancelBatch();
-        byRow->cancelBatch();
-        auto asRead = lines(db);
-        asRead->addCalculatedField(total);
-        asRead->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
-        asRead->setRulesEnabled(rules);
-        QVERIFY(asRead->open());
-        sameRows(*bulk, *asRead);
-        sameRows(*byRow, *asRead);
-
-        // Saved: the rows read back hold what the row-by-row set holds, field by field.
         byRowSets(*byRow);
         columnSets(*bulk);
-        sameRows(*bulk, *byRow);
         DbError err;
         QVERIFY2(bulk->updateBatch(&err), qPrintable(err.cause));
         QVERIFY(!bulk->hasPendingChanges());
-        auto readBack = lines(db);
-        QVERIFY(readBack->open());
+        auto readBack = readAsRead();
+        QVERIFY(readBack->isOpen());
         QCOMPARE(readBack->recordCount(), byRow->recordCount());
         for (int r = 0; r < readBack->recordCount(); ++r)
             for (int f = 0; f < readBack->fieldCount(); ++f)
-                QCOMPARE(readBack->valueAt(r, f), byRow->valueAt(r, byRow->fieldIndex(readBack->fieldDef(f).name)));
+                if (readBack->fieldDef(f).kind == FieldKind::Data)
+                    QCOMPARE(readBack->valueAt(r, f), byRow->valueAt(r, f));
         QCOMPARE(count(db, QStringLiteral("name='Screw' AND qty=6 AND done=:y"), {{"y", true}}), 1);
         QCOMPARE(count(db, QStringLiteral("name='washer' AND qty=40 AND done=:y"), {{"y", true}}), 1);
-        // The rows written hold their new values as read: set again and saved again, also
+        // What the dataset holds is what it wrote, as read: set again and saved again, also
         // where the server checks the row's version.
+        sameRows(*bulk, *readBack, true);
         QVERIFY(bulk->setColumn(name, {2, 3}, {QStringLiteral("screw2"), QStringLiteral("washer2")}));
         QVERIFY2(bulk->updateBatch(&err), qPrintable(err.cause));
         QCOMPARE(count(db, QStringLiteral("name IN ('screw2', 'washer2') AND qty IN (6, 40)")), 2);
