@@ -202,13 +202,10 @@ QMenu *EditorBase::addGridMenu(LineGrid *grid, const QList<int> &ids, const QStr
     for (int id : ids)
         if (QAction *a = commandAction(id))
             menu->addAction(a);
-    for (QTableView *view : {grid->view(), grid->frozenView()}) {
-        if (!view)
-            continue; // no frozen columns
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, menu,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+    // The grid's frozen columns pass their right clicks on to the grid's view.
+    QTableView *view = grid->view();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, menu, [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
     return menu;
 }
 

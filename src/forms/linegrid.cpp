@@ -475,8 +475,9 @@ LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
 void LineGrid::setFrozenColumns(int count)
 {
     frozen_ = std::max(0, count);
-    if (frozen_ > 0 && !frozenView_) {
-        // The view over the frozen columns, made when a grid first freezes some: most never do.
+    if (frozen_ > 0 && !frozenView_ && view_->isVisible()) {
+        // The view over the frozen columns, made when a grid that freezes some first shows
+        // (most never freeze any; an editor's grid on a page behind the first waits for it).
         frozenView_ = new LineView(view_);
         frozenView_->setObjectName(QStringLiteral("frozenLines"));
         frozenHeader_ = new Header(frozenView_);
@@ -499,6 +500,12 @@ void LineGrid::setFrozenColumns(int count)
                 header_->resizeSection(logical, size);
         });
         frozenView_->installEventFilter(this);
+        // A right click on the frozen columns asks for the grid's menu as one on the grid does.
+        frozenView_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(frozenView_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+            if (view_->contextMenuPolicy() == Qt::CustomContextMenu)
+                emit view_->customContextMenuRequested(view_->viewport()->mapFrom(view_, frozenView_->viewport()->mapTo(view_, p)));
+        });
         connect(frozenView_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
             if (!(model_->flags(i) & Qt::ItemIsEditable))
                 emit rowActivated(i.row());
@@ -644,10 +651,15 @@ void LineGrid::resizeEvent(QResizeEvent *event)
 void LineGrid::setColumnVisible(const QString &field, bool visible)
 {
     const int c = columnIndex(field);
-    if (c < 0)
-        return;
+    if (c < 0 || view_->isColumnHidden(c) == !visible)
+        return; // unknown, or shown as asked already
     view_->setColumnHidden(c, !visible);
-    syncFrozen();
+    // The overlay shows only the frozen columns: the others stay hidden in it.
+    if (frozenView_ && c < frozen_) {
+        frozenView_->setColumnHidden(c, !visible);
+        updateFrozenGeometry();
+    }
+    footer_->update();
 }
 
 bool LineGrid::isColumnVisible(const QString &field) const
@@ -889,6 +901,8 @@ void LineGrid::moveToNextCell()
 
 bool LineGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == view_ && event->type() == QEvent::Show && frozen_ > 0 && !frozenView_)
+        setFrozenColumns(frozen_); // the frozen columns' view, now that the grid shows
     if ((watched == view_ || watched == frozenView_) && event->type() == QEvent::InputMethod) {
         // Chinese typed straight into a cell: what the input method commits opens the cell's
         // editor and goes into it, as a typed key does (the view would drop it).

@@ -19,12 +19,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QSettings>
@@ -630,6 +635,70 @@ private slots:
     }
 
     // ---- units and sight -------------------------------------------------------------------
+
+    // A grid on a page behind the first (an editor's lines) makes the view over its frozen
+    // columns when the page first shows, not before: then it shows the frozen columns only,
+    // follows the grid's scrolling, and a right click on it brings the menu attached to the
+    // grid's view, for the line under the mouse.
+    void frozenColumnsOnALaterPage()
+    {
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table f (id integer primary key, item int, code text, qty real, descr text)")));
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY(exec(db, QStringLiteral("insert into f (item, code, qty, descr) values (%1, 'C%1', %1, 'line %1')").arg(i)));
+        Dataset ds(db, QStringLiteral("f"));
+        ds.setSql(QStringLiteral("select * from f order by item"));
+        QVERIFY(ds.open());
+
+        QTabWidget tabs;
+        tabs.resize(700, 320);
+        tabs.addTab(new QLabel(QStringLiteral("概况")), QStringLiteral("概况"));
+        auto *grid = new LineGrid;
+        grid->setColumns(&ds, {{.field = QStringLiteral("item"), .caption = QStringLiteral("序号"), .width = 60},
+                               {.field = QStringLiteral("code"), .caption = QStringLiteral("货号"), .width = 90},
+                               {.field = QStringLiteral("qty"), .caption = QStringLiteral("数量"), .width = 300},
+                               {.field = QStringLiteral("descr"), .caption = QStringLiteral("描述"), .width = 400}});
+        grid->setFrozenColumns(2);
+        tabs.addTab(grid, QStringLiteral("商品明细"));
+        QMenu menu;
+        QTableView *view = grid->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        int menuRow = -1;
+        connect(view, &QWidget::customContextMenuRequested, &menu, [&](const QPoint &p) {
+            menuRow = view->indexAt(p).row();
+            menu.popup(view->viewport()->mapToGlobal(p));
+        });
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        QVERIFY(!grid->frozenView()); // the lines' page has not shown
+
+        QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(1).center());
+        QCOMPARE(tabs.currentIndex(), 1);
+        QTableView *frozen = grid->frozenView();
+        QVERIFY(frozen);
+        QVERIFY(frozen->isVisible());
+        QVERIFY(!frozen->isColumnHidden(0));
+        QVERIFY(!frozen->isColumnHidden(1));
+        QVERIFY(frozen->isColumnHidden(2));
+        QVERIFY(frozen->isColumnHidden(3));
+        QCOMPARE(frozen->width(), 60 + 90);
+        QCOMPARE(frozen->model(), view->model());
+
+        // The grid scrolled to its last lines: the frozen columns show the same lines.
+        view->scrollToBottom();
+        QCOMPARE(frozen->verticalScrollBar()->value(), view->verticalScrollBar()->value());
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+
+        // A right click on the frozen columns of the first line in sight.
+        const int row = view->rowAt(0) + 1;
+        const QRect cell = frozen->visualRect(frozen->model()->index(row, 1));
+        QVERIFY(cell.isValid());
+        QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), frozen->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(frozen->viewport(), &click);
+        QVERIFY(menu.isVisible());
+        QCOMPARE(menuRow, row);
+        menu.close();
+    }
 
     // Declared units follow the record's measure system, by the editor's rule: beside a form's
     // control (and as its accessible description) and in a grid's column caption. A system the

@@ -292,14 +292,11 @@ QWidget *TfrmOurorderEdit::buildLines(QWidget *parent)
     menu->setObjectName(QStringLiteral("PopupMenu1"));
     for (C c : {C::AddLine, C::DeleteLine, C::Requirements, C::ImportFromCatalogue})
         menu->addAction(commandAction(int(c)));
-    for (QTableView *view : {grid_->view(), grid_->frozenView()}) {
-        if (!view)
-            continue; // no frozen columns
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-        view->addAction(commandAction(int(C::Requirements)));
-    }
+    // The frozen columns pass their right clicks on to the grid's view.
+    QTableView *view = grid_->view();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+    view->addAction(commandAction(int(C::Requirements)));
     return host;
 }
 

@@ -196,6 +196,8 @@ bool CalculateCost(Dataset &header, const PurchaseSums &sums, DbError *err)
     };
     auto number = [](Opt v) { return v ? QVariant(num::toStored(*v)) : QVariant(); };
     auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    // The figures are one change: the header's controls are shown again once, not per figure.
+    const Dataset::ControlsDisabled oneChange(header);
     put(QStringLiteral("amount"), number(f.amount));
     put(QStringLiteral("ckamt"), f.ckamt);
     put(QStringLiteral("ghtax"), f.ghtax);

@@ -432,6 +432,8 @@ void calculateContractCost(Dataset &header, const ContractLineSums &sums)
         if (now.isNull() || !now.isValid() || now.toDouble() != stored)
             header.setValue(field, stored);
     };
+    // The figures are one change: the header's controls are shown again once, not per figure.
+    const Dataset::ControlsDisabled oneChange(header);
     put(QStringLiteral("amount"), f.amount);
     put(QStringLiteral("ghamt"), f.ghamt);
     put(QStringLiteral("yjamt"), f.yjamt);

@@ -95,6 +95,8 @@ void CalculateCost(Dataset &header, const LineSums &sums)
     if (!header.isOpen() || header.isEmpty())
         return;
     const CostFigures f = calculateCost(sums, rules::quotationEstimateInput(header));
+    // The figures are one change: the header's controls are shown again once, not per figure.
+    const Dataset::ControlsDisabled oneChange(header);
     setFigure(header, QStringLiteral("amount"), f.amount);
     setFigure(header, QStringLiteral("yjamt"), f.yjamt);
     setFigure(header, QStringLiteral("tax"), f.tax);

@@ -297,13 +297,10 @@ QWidget *TfrmDocument1::buildPurchasePage(QWidget *parent)
     auto *menu = new QMenu(purchaseGrid_);
     menu->setObjectName(QStringLiteral("PopupMenu3"));
     menu->addAction(commandAction(int(Command::PurchaseRecords)));
-    for (QTableView *view : {purchaseGrid_->view(), purchaseGrid_->frozenView()}) {
-        if (!view)
-            continue; // no frozen columns
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
-    }
+    // The frozen columns pass their right clicks on to the grid's view.
+    QTableView *view = purchaseGrid_->view();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [menu, view](const QPoint &p) { menu->popup(view->viewport()->mapToGlobal(p)); });
     connect(purchaseGrid_, &forms::LineGrid::rowActivated, this, [this](int) { runCommand(int(Command::PurchaseRecords)); });
     v->addWidget(purchaseGrid_, 1);
     return host;
