@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,6 +346,52 @@ private slots:
         w->picture(3)->grab();
         QCOMPARE(w->picture(1)->pictureData(), b);
         QVERIFY(w->picture(3)->isEmpty());
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // Steps made in one turn of the event loop (code stepping, a held key) lay out only the
+    // line reached: the buttons follow every step, the form shows the line when the loop turns
+    // or when it is asked for, and a form still on a line left behind posts nothing into the
+    // line reached.
+    void stepsShownOncePerTurn_data() { kvtest::addDbKinds(); }
+    void stepsShownOncePerTurn()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("QLT");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(setShowSetting(db, false));
+        kvtest::MessageBoxes boxes;
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *item = w->form()->controlAs<QLineEdit>(QStringLiteral("gsitem"));
+        auto *color = w->form()->controlAs<QLineEdit>(QStringLiteral("color"));
+        QVERIFY(item && color);
+        QCOMPARE(item->text(), QStringLiteral("G1"));
+        QSignalSpy shown(item, &QLineEdit::textChanged);
+        w->stepOn();
+        w->stepOn();
+        QVERIFY(!w->onButton()->isEnabled());
+        QVERIFY(w->backButton()->isEnabled());
+        QCOMPARE(shown.count(), 0);
+        // Text put into the form left on G1 is not G3's: the step back posts nothing.
+        color->setText(QStringLiteral("Green"));
+        color->setModified(true);
+        w->stepBack();
+        Dataset *lines = w->lines();
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G2"));
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(item->text(), QStringLiteral("G2"));
+        w->stepOn();
+        QCOMPARE(lines->str(QStringLiteral("gsitem")), QStringLiteral("G3"));
+        QVERIFY(lines->str(QStringLiteral("color")) != QStringLiteral("Green"));
+        // Asked for before the loop turns: the line reached, shown once.
+        QCOMPARE(lineText(w, "gsitem"), QStringLiteral("G3"));
+        QCOMPARE(shown.count(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.count(), 2);
         QVERIFY(boxes.shown.isEmpty());
     }
 

@@ -43,6 +43,12 @@ LineWindow::LineWindow(const LineWindowHost &host, const QString &objectName)
     setObjectName(objectName);
     setWindowTitle(kTitle);
     form_ = new forms::Form(lines_, this);
+    // The form shows the line when the window does (lineMoved), not at every move of the
+    // lines: it is told of no move itself.
+    for (QObject *follower : {static_cast<QObject *>(form_), static_cast<QObject *>(form_->binder())}) {
+        disconnect(lines_.data(), &Dataset::currentChanged, follower, nullptr);
+        disconnect(lines_.data(), &Dataset::rowsReset, follower, nullptr);
+    }
     windows().insert(host_.editor, this);
 }
 
@@ -148,8 +154,8 @@ void LineWindow::assemble(QBoxLayout *centre)
     }
     outer->addLayout(bar);
 
-    connect(lines_, &Dataset::currentChanged, this, [this] { showLine(false); });
-    connect(lines_, &Dataset::rowsReset, this, [this] { showLine(false); });
+    connect(lines_, &Dataset::currentChanged, this, &LineWindow::lineMoved);
+    connect(lines_, &Dataset::rowsReset, this, &LineWindow::lineMoved);
     showLine();
 }
 
@@ -190,17 +196,44 @@ bool LineWindow::mayChange()
     return !why && lines_ && !lines_->isEmpty();
 }
 
-void LineWindow::showLine(bool refreshForm)
+void LineWindow::showLine()
 {
     if (!lines_ || !list_)
         return;
+    lineUntold_ = false;
     const bool empty = lines_->isEmpty();
     const bool readOnly = !host_.refusal || host_.refusal().has_value();
     form_->setReadOnly(readOnly || empty);
-    if (refreshForm)
-        form_->refresh();
+    form_->refresh();
     lineShown(empty);
+    setStepButtons();
+}
+
+void LineWindow::lineInView() const
+{
+    if (lineUntold_)
+        const_cast<LineWindow *>(this)->showLine();
+}
+
+void LineWindow::lineMoved()
+{
+    if (!lines_ || !list_)
+        return;
+    setStepButtons();
+    lineUntold_ = true;
+    if (showQueued_)
+        return;
+    showQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        showQueued_ = false;
+        lineInView();
+    }, Qt::QueuedConnection);
+}
+
+void LineWindow::setStepButtons()
+{
     // At the first line only "下一行", at the last only "上一行"; a line never appended.
+    const bool empty = lines_->isEmpty();
     const int row = lines_->recNo();
     back_->setEnabled(!empty && row > 0);
     on_->setEnabled(!empty && (row < lines_->fetchedCount() - 1 || lines_->canFetchMore()));
@@ -208,8 +241,10 @@ void LineWindow::showLine(bool refreshForm)
 
 bool LineWindow::postLine()
 {
-    // The value being typed reaches its field first.
-    form_->binder()->commitEdits();
+    // The value being typed reaches its field first (a form still on a line left behind holds
+    // nothing typed for the current one).
+    if (!lineUntold_)
+        form_->binder()->commitEdits();
     if (!lines_ || (lines_->state() != DsState::Edit && lines_->state() != DsState::Insert))
         return true;
     DbError err;

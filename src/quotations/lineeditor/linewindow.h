@@ -11,6 +11,11 @@
 // one modeless window (showShared), which closes with the opener; a modal one is made by the
 // caller (exec()). Stepping never appends a line.
 //
+// A move of the lines sets the buttons at once; the form and what a window shows beside it
+// (pictures) follow once per turn of the event loop, or when code asks for them (form(), a
+// window's own accessors through lineInView()): code, or a user holding "下一行", stepping
+// through many lines lays out only the line the window paints.
+//
 //   class TfrmXxxComEdit : public LineWindow {
 //       TfrmXxxComEdit(const LineWindowHost &h) : LineWindow(h, "TfrmXxxComEdit")
 //       { auto *host = buildForm(fields, 3); assemble(host); }
@@ -64,7 +69,12 @@ public:
     void stepBack();
     void stepOn();
 
-    forms::Form *form() const { return form_; }
+    // The form on the current line (shown now if a move left it behind).
+    forms::Form *form() const
+    {
+        lineInView();
+        return form_;
+    }
     forms::LineGrid *lineList() const { return list_; }
     QCheckBox *showSetting() const { return showSetting_; }
     QPushButton *backButton() const { return back_; }
@@ -100,9 +110,10 @@ protected:
     void assembleForm(QList<forms::FieldSpec> fields, const QStringList &hidden);
     // What a window shows besides the form when the line changes (pictures).
     virtual void lineShown(bool empty) { Q_UNUSED(empty); }
-    // Shows the current line; `refreshForm` false when the form has shown it already (it
-    // follows the lines' moves and resets itself).
-    void showLine(bool refreshForm = true);
+    // Shows the current line: the form, what lineShown shows, the buttons.
+    void showLine();
+    // Shows the current line now when a move has not been shown yet.
+    void lineInView() const;
     // The opener's refusal shown; true when the line may change now.
     bool mayChange();
     // Posts what is typed into the line; false after saying why.
@@ -117,6 +128,10 @@ protected:
 
 private:
     void makeModeless();
+    // A move (or a new read) of the lines: the buttons now, the line at the end of this turn.
+    void lineMoved();
+    // "上一行" and "下一行" as the current line allows.
+    void setStepButtons();
     void step(int by);
     void showOnTop();
     void storeSetting();
@@ -127,6 +142,8 @@ private:
     QPushButton *on_ = nullptr;
     QPushButton *add_ = nullptr;
     QPushButton *close_ = nullptr;
+    bool lineUntold_ = false; // the lines moved since the line was shown
+    bool showQueued_ = false; // a show waits for the end of this turn
 };
 
 } // namespace kv::quotations

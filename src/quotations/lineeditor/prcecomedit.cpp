@@ -142,9 +142,17 @@ TfrmPrceComEdit *TfrmPrceComEdit::showShared(const LineWindowOpener &opener)
     return LineWindow::showShared<TfrmPrceComEdit>(opener.host(), [&opener] { return new TfrmPrceComEdit(opener); });
 }
 
-picture::PicturePane *TfrmPrceComEdit::picture(int slot) const { return slot >= 1 && slot <= 5 ? panes_[slot - 1] : nullptr; }
+picture::PicturePane *TfrmPrceComEdit::picture(int slot) const
+{
+    lineInView();
+    return slot >= 1 && slot <= 5 ? panes_[slot - 1] : nullptr;
+}
 
-Dataset *TfrmPrceComEdit::photoRow() const { return photos_->row(); }
+Dataset *TfrmPrceComEdit::photoRow() const
+{
+    lineInView();
+    return photos_->row();
+}
 
 void TfrmPrceComEdit::lineShown(bool empty)
 {
@@ -163,6 +171,7 @@ void TfrmPrceComEdit::lineShown(bool empty)
 
 bool TfrmPrceComEdit::insertPicture(int slot, const QString &file)
 {
+    lineInView();
     if (slot < 1 || slot > 5 || !mayChange() || !postLine())
         return false;
     // The pictures belong to the line's item number as it stands now.
@@ -179,6 +188,7 @@ bool TfrmPrceComEdit::insertPicture(int slot, const QString &file)
 
 bool TfrmPrceComEdit::deletePicture(int slot)
 {
+    lineInView();
     if (slot < 1 || slot > 5 || !mayChange())
         return false;
     const QString field = pictures::pictureFieldFor(QString::number(slot));
