@@ -1,6 +1,7 @@
 #include "printing/shipprint.h"
 
 #include "data/engine/progresssink.h"
+#include "data/engine/rowcells.h"
 #include "data/rules/assort.h"
 #include "data/rules/commodity.h"
 #include "data/rules/reportfields.h"
@@ -9,6 +10,7 @@
 
 #include <QHash>
 #include <QVarLengthArray>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
@@ -32,8 +34,9 @@ QString causeOf(const DbError &err)
     return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
 }
 
-// Every row of a bound query, column names in lower case.
-bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err)
+// Every row of a bound query, column names in lower case, each row with room for `room`
+// columns more; a text that repeats in a column (codes, units, names) is shared by its rows.
+bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err, int room = 0)
 {
     auto q = db.exec(sql, params, err);
     if (!q)
@@ -43,15 +46,11 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     out->rows.clear();
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
-    const int width = rec.count();
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(width + kAddedColumns);
-        row.resize(width);
-        QVariant *cells = row.data();
-        for (int i = 0; i < width; ++i)
-            cells[i] = q->value(i);
-        out->rows << std::move(row);
+    QString failed;
+    if (!readRows(*q, &out->rows, room, &failed)) {
+        if (err)
+            *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
+        return false;
     }
     return true;
 }
@@ -376,7 +375,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
 
     // The document row with its lookups.
     LineTable doc;
-    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err))
+    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err, kAddedColumns))
         return fail(err);
     if (doc.rows.isEmpty()) {
         if (error)
@@ -507,14 +506,15 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         for (const QVariantList &r : lines.rows)
             if (pk >= 0 && !r.value(pk).toString().isEmpty())
                 custom.rows << r;
-        packing = rules::groupLines(custom, {}, order);
+        packing = rules::groupLines(custom, {}, order, 0);
     } else {
-        packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order);
+        packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order, 0);
     }
     hidePrices(packing, request);
     d.details = toSource(packing);
 
-    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order);
+    // The invoice takes 15 columns more, the customs summary 25.
+    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 16);
     alias(invoice, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                  {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
                                  {QStringLiteral("description1"), QStringLiteral("trim:description")},
@@ -614,7 +614,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
                            " left outer join color c on c.colorno=b.colorno"
                            " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
                            " order by a.item, a.id, b.item, b.xh"),
-                   {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err))
+                   {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err, 8))
         return fail(err);
     std::array<int, 12> sizeColumn{};
     for (int s = 0; s < 12; ++s)

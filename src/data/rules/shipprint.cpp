@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace kv::rules {
 
@@ -82,11 +83,12 @@ int compareForOrder(const QVariant &a, const QVariant &b)
 }
 
 // A value of a list's order, typed once so that the sort compares without converting:
-// compares as compareForOrder does.
+// compares as compareForOrder does. It points to the value (a cell of the lines or of the
+// grouped rows, which outlive the sort).
 struct SortValue {
     enum Kind : quint8 { Null, Number, Text } kind = Null;
     double number = 0;
-    QVariant value; // its text, made only for a number against a text
+    const QVariant *value = nullptr; // its text, made only for a number against a text
     SortValue() = default;
     explicit SortValue(const QVariant &v)
     {
@@ -95,7 +97,7 @@ struct SortValue {
         kind = isNumber(v) ? Number : Text;
         if (kind == Number)
             number = v.toDouble();
-        value = v;
+        value = &v;
     }
 };
 int compareSortValues(const SortValue &a, const SortValue &b)
@@ -105,7 +107,7 @@ int compareSortValues(const SortValue &a, const SortValue &b)
     if (a.kind == SortValue::Number && b.kind == SortValue::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     QString madeX, madeY;
-    const QStringView x = textIn(a.value, madeX), y = textIn(b.value, madeY);
+    const QStringView x = textIn(*a.value, madeX), y = textIn(*b.value, madeY);
     const int c = x.compare(y, Qt::CaseInsensitive);
     return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
@@ -373,7 +375,7 @@ bool isAveragedColumn(const QString &column)
     return avgs.contains(column, Qt::CaseInsensitive);
 }
 
-LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order)
+LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order, int room)
 {
     LineTable out;
     out.fields = lines.fields;
@@ -435,7 +437,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
     for (const QList<int> &members : groups) {
         QVariantList row;
-        row.reserve(width + 1 + kRoomForAddedColumns);
+        row.reserve(width + 1 + room);
         if (members.size() == 1 && !lineTexts) {
             // The line as it is, copied once with room for the columns a print adds.
             const QVariantList &line = lines.rows.at(members.first());
@@ -512,7 +514,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             row[width] = std::floor(itemOf(lines.rows.at(members.first())));
         else
             row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
-        rows << row;
+        rows << std::move(row);
     }
 
     // The order: the grouping's own, else the document's, then line number and id.
@@ -531,44 +533,46 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         else if (const int f = lines.field(k.column); f >= 0)
             sorts << Sort{f, k.pick};
     }
-    // The sort values of every group, computed once.
-    QList<QList<SortValue>> sortValues;
-    sortValues.reserve(groups.size());
+    // The sort values of every group, computed once, `stride` to a group.
+    static const QVariant none;
+    const size_t stride = size_t(sorts.size()) + 2;
+    std::vector<SortValue> sortValues(size_t(groups.size()) * stride);
     for (int g = 0; g < groups.size(); ++g) {
-        QList<SortValue> values;
-        values.reserve(sorts.size() + 2);
+        const QList<int> &members = groups.at(g);
+        SortValue *values = sortValues.data() + size_t(g) * stride;
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                values << SortValue(rows.at(g).at(width));
-            } else if (s.pick == OrderKey::Value || groups.at(g).size() == 1) {
-                values << SortValue(groups.at(g).size() == 1 ? cell(lines.rows.at(groups.at(g).first()), s.index) : rows.at(g).at(s.index));
+                *values++ = SortValue(rows.at(g).at(width));
+            } else if (s.pick == OrderKey::Value || members.size() == 1) {
+                *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.first()), s.index) : rows.at(g).at(s.index));
             } else {
-                QVariant best;
-                for (int r : groups.at(g)) {
+                const QVariant *best = &none;
+                for (int r : members) {
                     const QVariant &v = cell(lines.rows.at(r), s.index);
                     if (isNull(v))
                         continue;
-                    if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
-                        best = v;
+                    if (isNull(*best) || (s.pick == OrderKey::Min ? compareForOrder(v, *best) < 0 : compareForOrder(v, *best) > 0))
+                        best = &v;
                 }
-                values << SortValue(best);
+                *values++ = SortValue(*best);
             }
         }
-        values << SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
-        QVariant minId;
-        if (idCol >= 0)
-            for (int r : groups.at(g))
-                if (isNull(minId) || compareForMax(cell(lines.rows.at(r), idCol), minId) < 0)
-                    minId = cell(lines.rows.at(r), idCol);
-        values << SortValue(minId);
-        sortValues << values;
+        *values++ = SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
+        const QVariant *minId = &none;
+        if (idCol >= 0 && members.size() == 1)
+            minId = &cell(lines.rows.at(members.first()), idCol);
+        else if (idCol >= 0)
+            for (int r : members)
+                if (isNull(*minId) || compareForMax(cell(lines.rows.at(r), idCol), *minId) < 0)
+                    minId = &cell(lines.rows.at(r), idCol);
+        *values = SortValue(*minId);
     }
     QList<int> sequence(groups.size());
     std::iota(sequence.begin(), sequence.end(), 0);
-    std::stable_sort(sequence.begin(), sequence.end(), [&sortValues](int a, int b) {
-        const QList<SortValue> &x = sortValues.at(a), &y = sortValues.at(b);
-        for (int i = 0; i < x.size(); ++i)
-            if (const int c = compareSortValues(x.at(i), y.at(i)); c != 0)
+    std::stable_sort(sequence.begin(), sequence.end(), [&sortValues, stride](int a, int b) {
+        const SortValue *x = sortValues.data() + size_t(a) * stride, *y = sortValues.data() + size_t(b) * stride;
+        for (size_t i = 0; i < stride; ++i)
+            if (const int c = compareSortValues(x[i], y[i]); c != 0)
                 return c < 0;
         return false;
     });
