@@ -55,6 +55,31 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     return true;
 }
 
+// The assortment rows of a document's lines (by the line's id, category "发票"), with their
+// colours, each with room for the figures the print adds.
+bool readAssortments(const Db &db, const QString &key, LineTable *out, DbError *err)
+{
+    return readTable(db, QStringLiteral(
+                             "select a.item as item1, a.客户货号 as 客户货号, b.*, c.color_e as colorname_e, c.color_c as 中文颜色"
+                             " from details a inner join assort b on b.id=a.id"
+                             " left outer join color c on c.colorno=b.colorno"
+                             " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
+                             " order by a.item, a.id, b.item, b.xh"),
+                     {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, out, err, 8);
+}
+
+// The purchase records of a document's lines: the purchase-contract line of each export line.
+bool readPurchaseRecords(const Db &db, const QString &key, LineTable *out, DbError *err)
+{
+    return readTable(db, QStringLiteral(
+                             "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
+                             " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
+                             " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
+                             " left outer join customer s on s.cust_id=b.supplier_id"
+                             " where b.invoice_id=:key order by b.item, b.id"),
+                     {{kKey, key}}, out, err);
+}
+
 std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 {
     auto s = std::make_shared<MemoryDataSource>(t.fields);
@@ -404,9 +429,12 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(1))
         return cancelled();
 
-    // The lines, read once; every list below is made from them.
-    LineTable lines;
-    if (!readDocumentLines(db, key, &lines, &err))
+    // The lines, read once; every list below is made from them. Their assortments and
+    // purchase records are read with them, before any list is made: rows read one after
+    // another sit together in memory, not in the gaps of what the lists free.
+    LineTable lines, assort, purchase;
+    if (!readDocumentLines(db, key, &lines, &err) || !readAssortments(db, key, &assort, &err)
+        || !readPurchaseRecords(db, key, &purchase, &err))
         return fail(err);
     if (!steps.step(2))
         return cancelled();
@@ -606,16 +634,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(4))
         return cancelled();
 
-    // Assortments: the rows of this document's lines (by the line's id), with their colours.
-    LineTable assort;
-    if (!readTable(db, QStringLiteral(
-                           "select a.item as item1, a.客户货号 as 客户货号, b.*, c.color_e as colorname_e, c.color_c as 中文颜色"
-                           " from details a inner join assort b on b.id=a.id"
-                           " left outer join color c on c.colorno=b.colorno"
-                           " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
-                           " order by a.item, a.id, b.item, b.xh"),
-                   {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err, 8))
-        return fail(err);
+    // Assortments: their figures and size totals.
     std::array<int, 12> sizeColumn{};
     for (int s = 0; s < 12; ++s)
         sizeColumn[s] = assort.field(QStringLiteral("s%1").arg(s + 1));
@@ -654,16 +673,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(5))
         return cancelled();
 
-    // The purchase records of the lines: the purchase-contract line of each export line.
-    LineTable purchase;
-    if (!readTable(db, QStringLiteral(
-                           "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
-                           " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
-                           " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
-                           " left outer join customer s on s.cust_id=b.supplier_id"
-                           " where b.invoice_id=:key order by b.item, b.id"),
-                   byKey, &purchase, &err))
-        return fail(err);
+    // The purchase records of the lines.
     if (request.cg != QStringLiteral("1"))
         blank(purchase, {QStringLiteral("unitprice")});
     d.purchaseQty = toSource(purchase);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace kv::rules {
@@ -385,11 +386,13 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     const int width = int(lines.fields.size());
     auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
 
-    // The lines of each group, in the order they come.
-    QList<QList<int>> groups;
+    // The group of each line, numbered as the groups first come.
+    const int lineCount = int(lines.rows.size());
+    std::vector<int> groupOfLine(lines.rows.size());
+    int groupCount = 0;
     if (!grouping.grouped) {
-        for (int r = 0; r < lines.rows.size(); ++r)
-            groups.append(QList<int>{r});
+        std::iota(groupOfLine.begin(), groupOfLine.end(), 0);
+        groupCount = lineCount;
     } else {
         QList<KeyColumn> keys;
         for (const QString &k : grouping.keys) {
@@ -407,16 +410,30 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         }
         QHash<GroupKey, int> groupOf;
         groupOf.reserve(lines.rows.size());
-        for (int r = 0; r < lines.rows.size(); ++r) {
+        for (int r = 0; r < lineCount; ++r) {
             GroupKey key = groupKey(lines.rows.at(r), keys, grouping.byWholeLine, itemCol);
             if (const auto it = groupOf.constFind(key); it != groupOf.cend()) {
-                groups[*it].append(r);
+                groupOfLine[size_t(r)] = *it;
             } else {
-                groupOf.insert(std::move(key), int(groups.size()));
-                groups.append(QList<int>{r});
+                groupOf.insert(std::move(key), groupCount);
+                groupOfLine[size_t(r)] = groupCount++;
             }
         }
     }
+    // The lines of each group in the order they come: group g has memberLines[start[g] ..
+    // start[g + 1]).
+    std::vector<int> start(size_t(groupCount) + 1, 0), memberLines(groupOfLine.size());
+    for (const int g : groupOfLine)
+        ++start[size_t(g) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int r = 0; r < lineCount; ++r)
+            memberLines[size_t(next[size_t(groupOfLine[size_t(r)])]++)] = r;
+    }
+    auto membersOf = [&](int g) {
+        return std::span<const int>(memberLines.data() + start[size_t(g)], size_t(start[size_t(g) + 1] - start[size_t(g)]));
+    };
 
     QList<bool> keyColumn(width, false), trimColumn(width, false);
     for (const QString &k : grouping.keys) {
@@ -433,14 +450,15 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
 
     static const QVariant emptyText = QString();
     QList<QVariantList> rows;
-    rows.reserve(groups.size());
+    rows.reserve(groupCount);
     const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
-    for (const QList<int> &members : groups) {
+    for (int g = 0; g < groupCount; ++g) {
+        const std::span<const int> members = membersOf(g);
         QVariantList row;
         row.reserve(width + 1 + room);
         if (members.size() == 1 && !lineTexts) {
             // The line as it is, copied once with room for the columns a print adds.
-            const QVariantList &line = lines.rows.at(members.first());
+            const QVariantList &line = lines.rows.at(members.front());
             row.append(line);
             row.resize(width);
             for (int f = 0; f < width; ++f)
@@ -469,7 +487,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 continue;
             }
             if (keyColumn.at(f)) {
-                const QVariant &v = cell(lines.rows.at(members.first()), f);
+                const QVariant &v = cell(lines.rows.at(members.front()), f);
                 row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
                 continue;
             }
@@ -490,10 +508,10 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 // The integral line's text wins; without one, the highest sub-line text. A
                 // null text counts as empty.
                 const QVariant *best = nullptr;
-                for (qsizetype m = 0; m < members.size(); ++m) {
-                    if (anyWhole && !wholeLine.at(m))
+                for (size_t m = 0; m < members.size(); ++m) {
+                    if (anyWhole && !wholeLine[qsizetype(m)])
                         continue;
-                    const QVariant &v = cell(lines.rows.at(members.at(m)), f);
+                    const QVariant &v = cell(lines.rows.at(members[m]), f);
                     const QVariant &text = isNull(v) ? emptyText : v;
                     if (!best || compareForMax(text, *best) > 0)
                         best = &text;
@@ -511,7 +529,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             }
         }
         if (grouping.byWholeLine)
-            row[width] = std::floor(itemOf(lines.rows.at(members.first())));
+            row[width] = std::floor(itemOf(lines.rows.at(members.front())));
         else
             row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
         rows << std::move(row);
@@ -536,15 +554,15 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     // The sort values of every group, computed once, `stride` to a group.
     static const QVariant none;
     const size_t stride = size_t(sorts.size()) + 2;
-    std::vector<SortValue> sortValues(size_t(groups.size()) * stride);
-    for (int g = 0; g < groups.size(); ++g) {
-        const QList<int> &members = groups.at(g);
+    std::vector<SortValue> sortValues(size_t(groupCount) * stride);
+    for (int g = 0; g < groupCount; ++g) {
+        const std::span<const int> members = membersOf(g);
         SortValue *values = sortValues.data() + size_t(g) * stride;
         for (const Sort &s : sorts) {
             if (s.index < 0) {
                 *values++ = SortValue(rows.at(g).at(width));
             } else if (s.pick == OrderKey::Value || members.size() == 1) {
-                *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.first()), s.index) : rows.at(g).at(s.index));
+                *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.front()), s.index) : rows.at(g).at(s.index));
             } else {
                 const QVariant *best = &none;
                 for (int r : members) {
@@ -560,14 +578,14 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         *values++ = SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
         const QVariant *minId = &none;
         if (idCol >= 0 && members.size() == 1)
-            minId = &cell(lines.rows.at(members.first()), idCol);
+            minId = &cell(lines.rows.at(members.front()), idCol);
         else if (idCol >= 0)
             for (int r : members)
                 if (isNull(*minId) || compareForMax(cell(lines.rows.at(r), idCol), *minId) < 0)
                     minId = &cell(lines.rows.at(r), idCol);
         *values = SortValue(*minId);
     }
-    QList<int> sequence(groups.size());
+    QList<int> sequence(groupCount);
     std::iota(sequence.begin(), sequence.end(), 0);
     std::stable_sort(sequence.begin(), sequence.end(), [&sortValues, stride](int a, int b) {
         const SortValue *x = sortValues.data() + size_t(a) * stride, *y = sortValues.data() + size_t(b) * stride;
