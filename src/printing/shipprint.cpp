@@ -46,8 +46,7 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     out->rows.clear();
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
-    QString failed;
-    if (!readRows(*q, &out->rows, room, &failed)) {
+    if (!readRows(*q, &out->rows, room)) {
         if (err)
             *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
         return false;
