@@ -1,6 +1,7 @@
 #include "printing/shipprint.h"
 
 #include "data/engine/progresssink.h"
+#include "data/engine/rowcells.h"
 #include "data/rules/assort.h"
 #include "data/rules/commodity.h"
 #include "data/rules/reportfields.h"
@@ -9,6 +10,7 @@
 
 #include <QHash>
 #include <QVarLengthArray>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
@@ -32,8 +34,9 @@ QString causeOf(const DbError &err)
     return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
 }
 
-// Every row of a bound query, column names in lower case.
-bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err)
+// Every row of a bound query, column names in lower case, each row with room for `room`
+// columns more; a text that repeats in a column (codes, units, names) is shared by its rows.
+bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err, int room = 0)
 {
     auto q = db.exec(sql, params, err);
     if (!q)
@@ -43,17 +46,37 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     out->rows.clear();
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
-    const int width = rec.count();
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(width + kAddedColumns);
-        row.resize(width);
-        QVariant *cells = row.data();
-        for (int i = 0; i < width; ++i)
-            cells[i] = q->value(i);
-        out->rows << std::move(row);
+    if (!readRows(*q, &out->rows, room)) {
+        if (err)
+            *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
+        return false;
     }
     return true;
+}
+
+// The assortment rows of a document's lines (by the line's id, category "发票"), with their
+// colours, each with room for the figures the print adds.
+bool readAssortments(const Db &db, const QString &key, LineTable *out, DbError *err)
+{
+    return readTable(db, QStringLiteral(
+                             "select a.item as item1, a.客户货号 as 客户货号, b.*, c.color_e as colorname_e, c.color_c as 中文颜色"
+                             " from details a inner join assort b on b.id=a.id"
+                             " left outer join color c on c.colorno=b.colorno"
+                             " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
+                             " order by a.item, a.id, b.item, b.xh"),
+                     {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, out, err, 8);
+}
+
+// The purchase records of a document's lines: the purchase-contract line of each export line.
+bool readPurchaseRecords(const Db &db, const QString &key, LineTable *out, DbError *err)
+{
+    return readTable(db, QStringLiteral(
+                             "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
+                             " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
+                             " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
+                             " left outer join customer s on s.cust_id=b.supplier_id"
+                             " where b.invoice_id=:key order by b.item, b.id"),
+                     {{kKey, key}}, out, err);
 }
 
 std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
@@ -376,7 +399,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
 
     // The document row with its lookups.
     LineTable doc;
-    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err))
+    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err, kAddedColumns))
         return fail(err);
     if (doc.rows.isEmpty()) {
         if (error)
@@ -405,9 +428,12 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(1))
         return cancelled();
 
-    // The lines, read once; every list below is made from them.
-    LineTable lines;
-    if (!readDocumentLines(db, key, &lines, &err))
+    // The lines, read once; every list below is made from them. Their assortments and
+    // purchase records are read with them, before any list is made: rows read one after
+    // another sit together in memory, not in the gaps of what the lists free.
+    LineTable lines, assort, purchase;
+    if (!readDocumentLines(db, key, &lines, &err) || !readAssortments(db, key, &assort, &err)
+        || !readPurchaseRecords(db, key, &purchase, &err))
         return fail(err);
     if (!steps.step(2))
         return cancelled();
@@ -507,14 +533,15 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         for (const QVariantList &r : lines.rows)
             if (pk >= 0 && !r.value(pk).toString().isEmpty())
                 custom.rows << r;
-        packing = rules::groupLines(custom, {}, order);
+        packing = rules::groupLines(custom, {}, order, 0);
     } else {
-        packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order);
+        packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order, 0);
     }
     hidePrices(packing, request);
     d.details = toSource(packing);
 
-    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order);
+    // The invoice takes 15 columns more, the customs summary 25.
+    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 16);
     alias(invoice, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                  {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
                                  {QStringLiteral("description1"), QStringLiteral("trim:description")},
@@ -606,16 +633,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(4))
         return cancelled();
 
-    // Assortments: the rows of this document's lines (by the line's id), with their colours.
-    LineTable assort;
-    if (!readTable(db, QStringLiteral(
-                           "select a.item as item1, a.客户货号 as 客户货号, b.*, c.color_e as colorname_e, c.color_c as 中文颜色"
-                           " from details a inner join assort b on b.id=a.id"
-                           " left outer join color c on c.colorno=b.colorno"
-                           " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
-                           " order by a.item, a.id, b.item, b.xh"),
-                   {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, &assort, &err))
-        return fail(err);
+    // Assortments: their figures and size totals.
     std::array<int, 12> sizeColumn{};
     for (int s = 0; s < 12; ++s)
         sizeColumn[s] = assort.field(QStringLiteral("s%1").arg(s + 1));
@@ -654,16 +672,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     if (!steps.step(5))
         return cancelled();
 
-    // The purchase records of the lines: the purchase-contract line of each export line.
-    LineTable purchase;
-    if (!readTable(db, QStringLiteral(
-                           "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
-                           " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
-                           " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
-                           " left outer join customer s on s.cust_id=b.supplier_id"
-                           " where b.invoice_id=:key order by b.item, b.id"),
-                   byKey, &purchase, &err))
-        return fail(err);
+    // The purchase records of the lines.
     if (request.cg != QStringLiteral("1"))
         blank(purchase, {QStringLiteral("unitprice")});
     d.purchaseQty = toSource(purchase);

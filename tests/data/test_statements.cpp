@@ -5,6 +5,7 @@
 #include "data/engine/dataset.h"
 #include "data/engine/liteexec.h"
 #include "data/engine/pgexec.h"
+#include "data/engine/rowcells.h"
 #include "linefixture.h"
 #include "support/faults.h"
 #include "support/testdb.h"
@@ -17,6 +18,7 @@
 #include <QSqlRecord>
 #include <QScopeGuard>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <libpq-fe.h>
@@ -280,6 +282,119 @@ private slots:
                 QVERIFY2(b.typeId() == t.typeId() && b.isNull() == t.isNull() && b == t,
                          qPrintable(QStringLiteral("%1: %2 / %3").arg(QLatin1String(columns[size_t(c)].name), b.toString(), t.toString())));
             }
+    }
+
+    // Rows read cell by cell (forEachRow, readRows) give what QSqlQuery::value gives, value
+    // for value, type for type, on both databases: integers, doubles, large decimals, Chinese
+    // and empty texts, blank-padded codes, yes/no, dates, bytes (on the server the whole
+    // result then comes in binary), NULLs of every column; texts repeated down a column
+    // (shared) and a column of texts that all differ (made one by one); and only the rows
+    // that the query has not given yet.
+    void typedRowsReadAsValues_data() { kvtest::addDbKinds(); }
+    void typedRowsReadAsValues()
+    {
+        KVTEST_DB(db);
+        const bool sqlite = db.isSqlite();
+        struct Column {
+            const char *name, *pgType, *sqliteType;
+            std::function<QVariant(int row)> value; // row 0 all NULL
+        };
+        const std::vector<Column> columns = {
+            {"i", "integer", "INTEGER", [](int r) { return QVariant(r % 2 ? -r : r * 1000); }},
+            {"bi", "bigint", "INTEGER", [](int r) { return QVariant(qlonglong(9007199254740993LL) - r); }},
+            {"d", "double precision", "REAL", [](int r) { return QVariant(-1.25e-7 * r + 0.1); }},
+            {"n", "numeric(30,10)", "NUMERIC(30,10)", [](int r) { return QVariant(1234.5678901234 + r); }},
+            {"nbig", "numeric", "NUMERIC", [](int r) { return QVariant(r % 2 ? 123456789012345678.5 : -0.0005); }},
+            {"t", "text", "TEXT",
+             [](int r) { return QVariant(r % 3 ? QStringLiteral("报价单：‘唛头’ O'Neil") : QStringLiteral("RED")); }},
+            {"u", "text", "TEXT", [](int r) { return QVariant(QStringLiteral("布料 %1 of its own").arg(r)); }},
+            {"v", "varchar(20)", "TEXT", [](int r) { return QVariant(r % 5 ? QStringLiteral("") : QStringLiteral("PCS")); }},
+            {"c", "char(4)", "TEXT", [](int r) { return QVariant(QStringLiteral("AB")); }},
+            {"b", "boolean", "BOOLEAN", [](int r) { return QVariant(r % 2 == 0); }},
+            {"ts", "timestamp", "DATETIME", [](int r) { return QVariant(at(2026, 3, 5, 10, 20, r % 60)); }},
+            {"dt", "date", "DATE", [](int r) { return QVariant(QDate(2026, 12, 1).addDays(r)); }},
+        };
+        QStringList defs{QStringLiteral("id integer PRIMARY KEY"), QStringLiteral("pic %1").arg(sqlite ? QStringLiteral("BLOB") : QStringLiteral("bytea"))};
+        QStringList names, binds;
+        for (const Column &c : columns) {
+            defs << QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(sqlite ? c.sqliteType : c.pgType));
+            names << QLatin1String(c.name);
+            binds << QLatin1Char(':') + QLatin1String(c.name);
+        }
+        const QString list = names.join(QStringLiteral(", "));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t_cells (%1)").arg(defs.join(QStringLiteral(", ")))));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_cells (id) VALUES (0)")));
+        const int rows = 150;
+        for (int r = 1; r < rows; ++r) {
+            QVariantMap values{{QStringLiteral("id"), r}, {QStringLiteral("pic"), r % 7 ? everyByte() : QByteArray("", 0)}};
+            for (const Column &c : columns)
+                values.insert(QLatin1String(c.name), c.value(r));
+            DbError err;
+            QVERIFY2(db.exec(QStringLiteral("INSERT INTO t_cells (id, pic, %1) VALUES (:id, :pic, %2)").arg(list, binds.join(QStringLiteral(", "))),
+                             values, &err),
+                     qPrintable(err.cause));
+        }
+        // A text without a declared type, and a number computed by the query.
+        const QString extra = QStringLiteral(", t || '' AS tx, i * 1.5 AS half");
+        for (const QString &sql : {QStringLiteral("SELECT id, %1%2 FROM t_cells ORDER BY id").arg(list, extra),
+                                   QStringLiteral("SELECT id, pic, %1%2 FROM t_cells ORDER BY id").arg(list, extra)}) {
+            auto expected = db.exec(sql);
+            QVERIFY(expected);
+            const int width = expected->record().count();
+            std::vector<QVariantList> values;
+            while (expected->next()) {
+                QVariantList row;
+                for (int c = 0; c < width; ++c)
+                    row << expected->value(c);
+                values.push_back(row);
+            }
+            QCOMPARE(int(values.size()), rows);
+            auto same = [](const QVariant &a, const QVariant &b) {
+                return a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b;
+            };
+            auto text = [&](int r, int c) { return QStringLiteral("%1 row %2 column %3").arg(sql).arg(r).arg(c); };
+
+            // Every row as QVariants.
+            auto q = db.exec(sql);
+            QVERIFY(q);
+            QList<QVariantList> read;
+            QString error;
+            QVERIFY2(readRows(*q, &read, 4, &error), qPrintable(error));
+            QCOMPARE(int(read.size()), rows);
+            for (int r = 0; r < rows; ++r) {
+                QCOMPARE(int(read[r].size()), width);
+                QVERIFY(read[r].capacity() >= width + 4);
+                for (int c = 0; c < width; ++c)
+                    QVERIFY2(same(read[r][c], values[size_t(r)][c]),
+                             qPrintable(text(r, c) + QStringLiteral(": %1 (%2) / %3 (%4)")
+                                                         .arg(read[r][c].toString(), QString::fromLatin1(read[r][c].typeName()),
+                                                              values[size_t(r)][c].toString(),
+                                                              QString::fromLatin1(values[size_t(r)][c].typeName()))));
+            }
+            QVERIFY(!q->next());
+
+            // Cell by cell, after two rows read through the query: each typed cell's value.
+            auto rest = db.exec(sql);
+            QVERIFY(rest && rest->next() && rest->next());
+            int r = 1;
+            QVERIFY(forEachRow(*rest, [&](const RowCells &row) {
+                ++r;
+                QCOMPARE(row.count(), width);
+                for (int c = 0; c < width; ++c) {
+                    const Cell cell = row.cell(c);
+                    const QVariant v = cell.kind == Cell::Other ? row.value(c) : cellVariant(cell);
+                    QVERIFY2(same(v, values[size_t(r)][c]) && same(row.value(c), values[size_t(r)][c]), qPrintable(text(r, c)));
+                    QCOMPARE(cell.kind == Cell::Null, values[size_t(r)][c].isNull());
+                    if (cell.kind == Cell::Real)
+                        QCOMPARE(cell.real, values[size_t(r)][c].toDouble());
+                    if (cell.kind == Cell::Text)
+                        QCOMPARE(QString::fromUtf8(cell.text), values[size_t(r)][c].toString());
+                }
+            }));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(r, rows - 1);
+        }
     }
 
     // A kept SQLite statement runs on the C library straight; what its query gives must be

@@ -390,9 +390,12 @@ private slots:
     }
 
     // Which lines meet in one group: codes without regard to case, descriptions trimmed,
-    // other texts exactly, a null apart from an empty text, line numbers by their value.
+    // other texts exactly, a null apart from an empty text, line numbers by their value; the
+    // same for lines built in memory and for lines read from either database (texts that
+    // repeat down a column are read once and shared).
     void groupingKeys_data()
     {
+        QTest::addColumn<QString>("kind"); // "memory", or the database the lines are read from
         QTest::addColumn<bool>("customs");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QVariantList>("items");
@@ -401,15 +404,21 @@ private slots:
         const QVariant null;
         using V = QVariantList;
         using L = QList<double>;
-        QTest::newRow("codes ignore case") << true << "HS编码" << V{1, 2, 3} << V{"9503ab", "9503AB", "9502"} << L{3, 4};
-        QTest::newRow("descriptions trimmed") << false << "英文品名描述" << V{1, 2, 3} << V{"BEAR", " BEAR  ", "bear"} << L{3, 4};
-        QTest::newRow("names exactly") << false << "英文商品名称" << V{1, 2, 3} << V{"Toy", "TOY", "Toy"} << L{2, 5};
-        QTest::newRow("null apart from empty") << false << "英文商品名称" << V{1, 2, 3, 4} << V{null, "", null, ""} << L{5, 10};
-        QTest::newRow("whole line by value") << false << "序号整数" << V{3, 3.5, 3.25, 4} << V{"", "", "", ""} << L{7, 8};
-        QTest::newRow("whole line, integer and real") << true << "序号整数" << V{qlonglong(2), 2.0, 2.75} << V{"", "", ""} << L{7};
+        for (const char *kind : {"memory", "sqlite", "postgres"}) {
+            auto row = [kind](const char *name) { return &(QTest::addRow("%s %s", kind, name) << QString::fromLatin1(kind)); };
+            *row("codes ignore case") << true << "HS编码" << V{1, 2, 3} << V{"9503ab", "9503AB", "9502"} << L{3, 4};
+            *row("descriptions trimmed") << false << "英文品名描述" << V{1, 2, 3} << V{"BEAR", " BEAR  ", "bear"} << L{3, 4};
+            *row("names exactly") << false << "英文商品名称" << V{1, 2, 3} << V{"Toy", "TOY", "Toy"} << L{2, 5};
+            *row("null apart from empty") << false << "英文商品名称" << V{1, 2, 3, 4} << V{null, "", null, ""} << L{5, 10};
+            *row("Chinese names exactly") << true << "中文报关品名" << V{1, 2, 3, 4} << V{"毛绒玩具", "毛绒玩具 ", "毛绒玩具", "布料"}
+                                          << L{2, 5, 8};
+            *row("whole line by value") << false << "序号整数" << V{3, 3.5, 3.25, 4} << V{"", "", "", ""} << L{7, 8};
+            *row("whole line, integer and real") << true << "序号整数" << V{qlonglong(2), 2.0, 2.75} << V{"", "", ""} << L{7};
+        }
     }
     void groupingKeys()
     {
+        QFETCH(QString, kind);
         QFETCH(bool, customs);
         QFETCH(QString, mode);
         QFETCH(QVariantList, items);
@@ -420,9 +429,22 @@ private slots:
         // The key column of the mode, or an unused one for the whole line.
         const QString key = g.keys.isEmpty() ? QStringLiteral("commodity") : g.keys.first().section(QLatin1Char(':'), -1);
         rules::LineTable lines;
-        lines.fields = {QStringLiteral("id"), QStringLiteral("item"), QStringLiteral("quantity"), key};
-        for (int i = 0; i < items.size(); ++i)
-            lines.rows << QVariantList{i + 1, items.at(i), double(1 << i), keys.at(i)};
+        if (kind == QStringLiteral("memory")) {
+            lines.fields = {QStringLiteral("id"), QStringLiteral("item"), QStringLiteral("quantity"), key};
+            for (int i = 0; i < items.size(); ++i)
+                lines.rows << QVariantList{i + 1, items.at(i), double(1 << i), keys.at(i)};
+        } else {
+            FILLED_DB(db);
+            // The fixture's database is shared by the rows: each row's lines are a document of their own.
+            static int documents = 0;
+            const QString invoice = QStringLiteral("KEYS-%1").arg(++documents);
+            for (int i = 0; i < items.size(); ++i)
+                QVERIFY(insert(db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), invoice}, {QStringLiteral("item"), items.at(i)},
+                                                               {QStringLiteral("quantity"), double(1 << i)}, {key, keys.at(i)}}));
+            DbError err;
+            QVERIFY2(printing::readDocumentLines(db, invoice, &lines, &err), qPrintable(err.message));
+            QCOMPARE(int(lines.rows.size()), int(items.size()));
+        }
         const rules::LineTable t = rules::groupLines(lines, g, rules::lineOrder(QStringLiteral("序号")));
         QList<double> sums;
         for (int r = 0; r < t.rows.size(); ++r)

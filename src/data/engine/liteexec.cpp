@@ -1,4 +1,5 @@
 #include "data/engine/liteexec.h"
+#include "data/engine/rowcells.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -137,34 +138,54 @@ public:
         return true;
     }
 
+    // Walks the rows not read yet (see kv::forEachRow); the query is after its last row then.
+    bool walk(const std::function<void(const RowCells &)> &visit, QString *error)
+    {
+        class Current final : public RowCells {
+        public:
+            explicit Current(Result &r) : r_(r) {}
+            int count() const override { return sqlite3_column_count(r_.stmt()); }
+            Cell cell(int col) const override { return r_.cellAt(col); }
+            QVariant value(int col) const override { return r_.data(col); }
+
+        private:
+            Result &r_;
+        };
+        if (at() == QSql::AfterLastRow)
+            return true;
+        const Current current(*this);
+        bool onRow = at() == QSql::BeforeFirstRow ? row_ : row_ && stepRow(false);
+        while (onRow) {
+            visit(current);
+            onRow = stepRow(false);
+        }
+        if (lastError().isValid()) {
+            if (error)
+                *error = lastError().text();
+            return false;
+        }
+        setAt(QSql::AfterLastRow);
+        return true;
+    }
+
 protected:
     QVariant data(int i) override
     {
         sqlite3_stmt *s = stmt();
         if (!s || !row_ || i < 0 || i >= sqlite3_column_count(s))
             return QVariant();
+        if (const Cell c = cellAt(i); c.kind != Cell::Other)
+            return cellVariant(c);
         switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(s, i)));
         case SQLITE_FLOAT:
-            switch (numericalPrecisionPolicy()) {
-            case QSql::LowPrecisionInt32:
+            // Read as an integer by the query's precision policy.
+            if (numericalPrecisionPolicy() == QSql::LowPrecisionInt32)
                 return QVariant(sqlite3_column_int(s, i));
-            case QSql::LowPrecisionInt64:
-                return QVariant(qlonglong(sqlite3_column_int64(s, i)));
-            default:
-                return QVariant(sqlite3_column_double(s, i));
-            }
+            return QVariant(qlonglong(sqlite3_column_int64(s, i)));
         case SQLITE_BLOB:
             return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        default: {
-            // The stored UTF-8 decoded once into the text (the UTF-16 form would be made by
-            // the library first, in a buffer of its own, and copied).
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(s, i)));
-        }
+        default:
+            return QVariant();
         }
     }
     bool isNull(int i) override
@@ -262,6 +283,46 @@ protected:
 
 private:
     sqlite3_stmt *stmt() const { return st_->handle(); }
+
+    // Column `i` of the current row as its storage class gives it: an integer as qlonglong, a
+    // real as double (unless the precision policy asks for an integer), a text as its UTF-8
+    // (decoded once when made a QString: the UTF-16 form would be made by the library first,
+    // in a buffer of its own, and copied), NULL as a null text; a blob is `Other`.
+    Cell cellAt(int i) const
+    {
+        sqlite3_stmt *s = stmt();
+        Cell c;
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_INTEGER:
+            c.kind = Cell::Integer;
+            c.type = QMetaType::LongLong;
+            c.integer = sqlite3_column_int64(s, i);
+            break;
+        case SQLITE_FLOAT:
+            if (numericalPrecisionPolicy() == QSql::LowPrecisionInt32 || numericalPrecisionPolicy() == QSql::LowPrecisionInt64) {
+                c.kind = Cell::Other;
+                break;
+            }
+            c.kind = Cell::Real;
+            c.type = QMetaType::Double;
+            c.real = sqlite3_column_double(s, i);
+            break;
+        case SQLITE_BLOB:
+            c.kind = Cell::Other;
+            c.type = QMetaType::QByteArray;
+            break;
+        case SQLITE_NULL:
+            c.type = QMetaType::QString;
+            break;
+        default: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+            c.kind = Cell::Text;
+            c.type = QMetaType::QString;
+            c.text = QByteArrayView(text, sqlite3_column_bytes(s, i));
+        }
+        }
+        return c;
+    }
 
     // Steps to the next row; false at the end or on an error (set as the last error).
     bool stepRow(bool first)
@@ -405,6 +466,14 @@ std::optional<QSqlQuery> run(const QSqlDriver *driver, std::shared_ptr<Statement
     if (!r->start(error))
         return std::nullopt;
     return q;
+}
+
+std::optional<bool> forEachRow(QSqlQuery &q, const std::function<void(const RowCells &)> &visit, QString *error)
+{
+    auto *r = dynamic_cast<Result *>(const_cast<QSqlResult *>(q.result()));
+    if (!r)
+        return std::nullopt;
+    return r->walk(visit, error);
 }
 
 sqlite3_stmt *statementOf(const QSqlQuery &q)

@@ -2,6 +2,7 @@
 
 #include "data/engine/db.h"
 #include "data/engine/localtime.h"
+#include "data/engine/rowcells.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -132,6 +133,14 @@ public:
     ~PgResult() override { PQclear(res_); }
     QVariant handle() const override { return {}; }
     const PGresult *rows() const { return res_; }
+    QSql::NumericalPrecisionPolicy policy() const { return numericalPrecisionPolicy(); }
+    // The first row not read yet; the query is after its last row from here on.
+    int takeRest()
+    {
+        const int first = at() == QSql::BeforeFirstRow ? 0 : (at() == QSql::AfterLastRow ? count_ : at() + 1);
+        setAt(QSql::AfterLastRow);
+        return first;
+    }
 
 protected:
     QVariant data(int i) override
@@ -414,51 +423,136 @@ QByteArray binaryText(unsigned oid, const char *val, int len)
     }
 }
 
-QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy)
+namespace {
+
+// A plain decimal (what the server writes) read by the standard parser, which rounds as
+// QByteArray::toDouble does; nullopt for anything else (NaN, infinities, out of range).
+std::optional<double> plainDecimal(const char *val, int len)
+{
+    double d = 0;
+    const auto [end, failed] = std::from_chars(val, val + len, d);
+    if (failed == std::errc() && end == val + len && std::isfinite(d))
+        return d;
+    return std::nullopt;
+}
+
+// Row `row`, column `col` of `res` typed as Qt's driver types it: booleans, integers, reals
+// (a numeric as a double by the low-precision policy) and texts in place; `Other` for the
+// rest (bytes, dates and times, numbers in binary or beyond a plain decimal), which value()
+// reads.
+Cell cellOf(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy)
 {
     const Oid oid = PQftype(res, col);
-    const QMetaType::Type type = columnType(oid);
+    Cell c;
+    c.type = columnType(oid);
     if (PQgetisnull(res, row, col))
-        return QVariant(QMetaType(type), nullptr);
+        return c;
+    const char *val = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    c.kind = Cell::Other;
+    if (PQfformat(res, col) == 1) {
+        switch (oid) {
+        case BoolOid:
+            c.kind = Cell::Bool;
+            c.integer = val[0] != 0;
+            return c;
+        case Int2Oid: case Int4Oid:
+            c.kind = Cell::Integer;
+            c.integer = int(binaryInteger(val, len));
+            return c;
+        case Int8Oid:
+            c.kind = Cell::Integer;
+            c.integer = binaryInteger(val, len);
+            return c;
+        case Float8Oid:
+            c.kind = Cell::Real;
+            c.real = binaryDouble(val);
+            return c;
+        case ByteaOid: case NumericOid: case DateOid: case TimestampOid: case TimestampTzOid:
+            return c;
+        default:
+            c.kind = Cell::Text; // texts are their bytes
+            c.text = QByteArrayView(val, len);
+            return c;
+        }
+    }
+    switch (c.type) {
+    case QMetaType::Bool:
+        c.kind = Cell::Bool;
+        c.integer = val[0] == 't';
+        break;
+    case QMetaType::QString:
+        c.kind = Cell::Text;
+        c.text = QByteArrayView(val, len);
+        break;
+    case QMetaType::LongLong:
+        c.kind = Cell::Integer;
+        c.integer = val[0] == '-' ? QByteArray::fromRawData(val, len).toLongLong()
+                                  : qlonglong(QByteArray::fromRawData(val, len).toULongLong());
+        break;
+    case QMetaType::Int:
+        c.kind = Cell::Integer;
+        c.integer = std::atoi(val);
+        break;
+    case QMetaType::Double:
+        if (oid == NumericOid && policy != QSql::LowPrecisionDouble)
+            break;
+        if (const std::optional<double> d = plainDecimal(val, len)) {
+            c.kind = Cell::Real;
+            c.real = *d;
+        }
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+// The rows of a result walked from `first` (see kv::forEachRow).
+class ResultRow final : public RowCells {
+public:
+    ResultRow(const pg_result *res, QSql::NumericalPrecisionPolicy policy) : res_(res), policy_(policy), columns_(PQnfields(res)) {}
+    int row = 0;
+    int count() const override { return columns_; }
+    Cell cell(int col) const override { return cellOf(res_, row, col, policy_); }
+    QVariant value(int col) const override { return pg::value(res_, row, col, policy_); }
+
+private:
+    const pg_result *res_;
+    QSql::NumericalPrecisionPolicy policy_;
+    int columns_;
+};
+
+} // namespace
+
+QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionPolicy policy)
+{
+    if (const Cell c = cellOf(res, row, col, policy); c.kind != Cell::Other)
+        return cellVariant(c);
+    const Oid oid = PQftype(res, col);
+    const QMetaType::Type type = columnType(oid);
     const char *val = PQgetvalue(res, row, col);
     int len = PQgetlength(res, row, col);
     QByteArray text; // a binary number or date as its text
     if (PQfformat(res, col) == 1) {
         switch (oid) {
-        case BoolOid: return QVariant(val[0] != 0);
-        case Int2Oid: case Int4Oid: return int(binaryInteger(val, len));
-        case Int8Oid: return QVariant(qlonglong(binaryInteger(val, len)));
-        case Float8Oid: return binaryDouble(val);
         case ByteaOid: return QByteArray(val, len);
         case NumericOid: case DateOid: case TimestampOid: case TimestampTzOid:
             text = binaryText(oid, val, len);
             val = text.constData();
             len = int(text.size());
             break;
-        default: return QString::fromUtf8(val, len); // texts are their bytes
+        default: return {};
         }
     }
     switch (type) {
-    case QMetaType::Bool:
-        return QVariant(val[0] == 't');
-    case QMetaType::QString:
-        return QString::fromUtf8(val, len);
-    case QMetaType::LongLong:
-        if (val[0] == '-')
-            return QByteArray::fromRawData(val, len).toLongLong();
-        return QVariant(qlonglong(QByteArray::fromRawData(val, len).toULongLong()));
-    case QMetaType::Int:
-        return std::atoi(val);
     case QMetaType::Double: {
         if (oid == NumericOid && policy == QSql::HighPrecision)
             return QString::fromLatin1(val, len);
-        // A plain decimal (what the server writes) read by the standard parser, which rounds
-        // as QByteArray::toDouble does; anything else (NaN, infinities, out of range) by Qt's.
-        double d = 0;
-        const auto [end, failed] = std::from_chars(val, val + len, d);
-        bool ok = failed == std::errc() && end == val + len && std::isfinite(d);
-        if (!ok)
-            d = QByteArray::fromRawData(val, len).toDouble(&ok);
+        // Anything but a plain decimal by Qt's parser, NaN and the infinities by their names.
+        std::optional<double> plain = plainDecimal(val, len);
+        bool ok = plain.has_value();
+        double d = ok ? *plain : QByteArray::fromRawData(val, len).toDouble(&ok);
         if (!ok) {
             if (qstricmp(val, "NaN") == 0)
                 d = qQNaN();
@@ -518,6 +612,19 @@ QVariant value(const pg_result *res, int row, int col, QSql::NumericalPrecisionP
     default:
         return {};
     }
+}
+
+std::optional<bool> forEachRow(QSqlQuery &q, const std::function<void(const RowCells &)> &visit, QString *)
+{
+    auto *r = dynamic_cast<PgResult *>(const_cast<QSqlResult *>(q.result()));
+    if (!r)
+        return std::nullopt;
+    // Every row is in the client already: nothing can fail here.
+    ResultRow row(r->rows(), r->policy());
+    const int count = PQntuples(r->rows());
+    for (row.row = r->takeRest(); row.row < count; ++row.row)
+        visit(row);
+    return true;
 }
 
 QSqlResult *result(const QSqlDriver *driver, pg_result *res)

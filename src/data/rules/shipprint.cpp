@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
+#include <vector>
 
 namespace kv::rules {
 
@@ -82,11 +84,12 @@ int compareForOrder(const QVariant &a, const QVariant &b)
 }
 
 // A value of a list's order, typed once so that the sort compares without converting:
-// compares as compareForOrder does.
+// compares as compareForOrder does. It points to the value (a cell of the lines or of the
+// grouped rows, which outlive the sort).
 struct SortValue {
     enum Kind : quint8 { Null, Number, Text } kind = Null;
     double number = 0;
-    QVariant value; // its text, made only for a number against a text
+    const QVariant *value = nullptr; // its text, made only for a number against a text
     SortValue() = default;
     explicit SortValue(const QVariant &v)
     {
@@ -95,7 +98,7 @@ struct SortValue {
         kind = isNumber(v) ? Number : Text;
         if (kind == Number)
             number = v.toDouble();
-        value = v;
+        value = &v;
     }
 };
 int compareSortValues(const SortValue &a, const SortValue &b)
@@ -105,7 +108,7 @@ int compareSortValues(const SortValue &a, const SortValue &b)
     if (a.kind == SortValue::Number && b.kind == SortValue::Number)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     QString madeX, madeY;
-    const QStringView x = textIn(a.value, madeX), y = textIn(b.value, madeY);
+    const QStringView x = textIn(*a.value, madeX), y = textIn(*b.value, madeY);
     const int c = x.compare(y, Qt::CaseInsensitive);
     return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
@@ -373,7 +376,7 @@ bool isAveragedColumn(const QString &column)
     return avgs.contains(column, Qt::CaseInsensitive);
 }
 
-LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order)
+LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order, int room)
 {
     LineTable out;
     out.fields = lines.fields;
@@ -383,11 +386,13 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     const int width = int(lines.fields.size());
     auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
 
-    // The lines of each group, in the order they come.
-    QList<QList<int>> groups;
+    // The group of each line, numbered as the groups first come.
+    const int lineCount = int(lines.rows.size());
+    std::vector<int> groupOfLine(lines.rows.size());
+    int groupCount = 0;
     if (!grouping.grouped) {
-        for (int r = 0; r < lines.rows.size(); ++r)
-            groups.append(QList<int>{r});
+        std::iota(groupOfLine.begin(), groupOfLine.end(), 0);
+        groupCount = lineCount;
     } else {
         QList<KeyColumn> keys;
         for (const QString &k : grouping.keys) {
@@ -405,16 +410,30 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         }
         QHash<GroupKey, int> groupOf;
         groupOf.reserve(lines.rows.size());
-        for (int r = 0; r < lines.rows.size(); ++r) {
+        for (int r = 0; r < lineCount; ++r) {
             GroupKey key = groupKey(lines.rows.at(r), keys, grouping.byWholeLine, itemCol);
             if (const auto it = groupOf.constFind(key); it != groupOf.cend()) {
-                groups[*it].append(r);
+                groupOfLine[size_t(r)] = *it;
             } else {
-                groupOf.insert(std::move(key), int(groups.size()));
-                groups.append(QList<int>{r});
+                groupOf.insert(std::move(key), groupCount);
+                groupOfLine[size_t(r)] = groupCount++;
             }
         }
     }
+    // The lines of each group in the order they come: group g has memberLines[start[g] ..
+    // start[g + 1]).
+    std::vector<int> start(size_t(groupCount) + 1, 0), memberLines(groupOfLine.size());
+    for (const int g : groupOfLine)
+        ++start[size_t(g) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int r = 0; r < lineCount; ++r)
+            memberLines[size_t(next[size_t(groupOfLine[size_t(r)])]++)] = r;
+    }
+    auto membersOf = [&](int g) {
+        return std::span<const int>(memberLines.data() + start[size_t(g)], size_t(start[size_t(g) + 1] - start[size_t(g)]));
+    };
 
     QList<bool> keyColumn(width, false), trimColumn(width, false);
     for (const QString &k : grouping.keys) {
@@ -431,14 +450,15 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
 
     static const QVariant emptyText = QString();
     QList<QVariantList> rows;
-    rows.reserve(groups.size());
+    rows.reserve(groupCount);
     const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
-    for (const QList<int> &members : groups) {
+    for (int g = 0; g < groupCount; ++g) {
+        const std::span<const int> members = membersOf(g);
         QVariantList row;
-        row.reserve(width + 1 + kRoomForAddedColumns);
+        row.reserve(width + 1 + room);
         if (members.size() == 1 && !lineTexts) {
             // The line as it is, copied once with room for the columns a print adds.
-            const QVariantList &line = lines.rows.at(members.first());
+            const QVariantList &line = lines.rows.at(members.front());
             row.append(line);
             row.resize(width);
             for (int f = 0; f < width; ++f)
@@ -467,7 +487,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 continue;
             }
             if (keyColumn.at(f)) {
-                const QVariant &v = cell(lines.rows.at(members.first()), f);
+                const QVariant &v = cell(lines.rows.at(members.front()), f);
                 row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
                 continue;
             }
@@ -488,10 +508,10 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 // The integral line's text wins; without one, the highest sub-line text. A
                 // null text counts as empty.
                 const QVariant *best = nullptr;
-                for (qsizetype m = 0; m < members.size(); ++m) {
-                    if (anyWhole && !wholeLine.at(m))
+                for (size_t m = 0; m < members.size(); ++m) {
+                    if (anyWhole && !wholeLine[qsizetype(m)])
                         continue;
-                    const QVariant &v = cell(lines.rows.at(members.at(m)), f);
+                    const QVariant &v = cell(lines.rows.at(members[m]), f);
                     const QVariant &text = isNull(v) ? emptyText : v;
                     if (!best || compareForMax(text, *best) > 0)
                         best = &text;
@@ -509,10 +529,10 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             }
         }
         if (grouping.byWholeLine)
-            row[width] = std::floor(itemOf(lines.rows.at(members.first())));
+            row[width] = std::floor(itemOf(lines.rows.at(members.front())));
         else
             row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
-        rows << row;
+        rows << std::move(row);
     }
 
     // The order: the grouping's own, else the document's, then line number and id.
@@ -531,44 +551,46 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         else if (const int f = lines.field(k.column); f >= 0)
             sorts << Sort{f, k.pick};
     }
-    // The sort values of every group, computed once.
-    QList<QList<SortValue>> sortValues;
-    sortValues.reserve(groups.size());
-    for (int g = 0; g < groups.size(); ++g) {
-        QList<SortValue> values;
-        values.reserve(sorts.size() + 2);
+    // The sort values of every group, computed once, `stride` to a group.
+    static const QVariant none;
+    const size_t stride = size_t(sorts.size()) + 2;
+    std::vector<SortValue> sortValues(size_t(groupCount) * stride);
+    for (int g = 0; g < groupCount; ++g) {
+        const std::span<const int> members = membersOf(g);
+        SortValue *values = sortValues.data() + size_t(g) * stride;
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                values << SortValue(rows.at(g).at(width));
-            } else if (s.pick == OrderKey::Value || groups.at(g).size() == 1) {
-                values << SortValue(groups.at(g).size() == 1 ? cell(lines.rows.at(groups.at(g).first()), s.index) : rows.at(g).at(s.index));
+                *values++ = SortValue(rows.at(g).at(width));
+            } else if (s.pick == OrderKey::Value || members.size() == 1) {
+                *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.front()), s.index) : rows.at(g).at(s.index));
             } else {
-                QVariant best;
-                for (int r : groups.at(g)) {
+                const QVariant *best = &none;
+                for (int r : members) {
                     const QVariant &v = cell(lines.rows.at(r), s.index);
                     if (isNull(v))
                         continue;
-                    if (isNull(best) || (s.pick == OrderKey::Min ? compareForOrder(v, best) < 0 : compareForOrder(v, best) > 0))
-                        best = v;
+                    if (isNull(*best) || (s.pick == OrderKey::Min ? compareForOrder(v, *best) < 0 : compareForOrder(v, *best) > 0))
+                        best = &v;
                 }
-                values << SortValue(best);
+                *values++ = SortValue(*best);
             }
         }
-        values << SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
-        QVariant minId;
-        if (idCol >= 0)
-            for (int r : groups.at(g))
-                if (isNull(minId) || compareForMax(cell(lines.rows.at(r), idCol), minId) < 0)
-                    minId = cell(lines.rows.at(r), idCol);
-        values << SortValue(minId);
-        sortValues << values;
+        *values++ = SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
+        const QVariant *minId = &none;
+        if (idCol >= 0 && members.size() == 1)
+            minId = &cell(lines.rows.at(members.front()), idCol);
+        else if (idCol >= 0)
+            for (int r : members)
+                if (isNull(*minId) || compareForMax(cell(lines.rows.at(r), idCol), *minId) < 0)
+                    minId = &cell(lines.rows.at(r), idCol);
+        *values = SortValue(*minId);
     }
-    QList<int> sequence(groups.size());
+    QList<int> sequence(groupCount);
     std::iota(sequence.begin(), sequence.end(), 0);
-    std::stable_sort(sequence.begin(), sequence.end(), [&sortValues](int a, int b) {
-        const QList<SortValue> &x = sortValues.at(a), &y = sortValues.at(b);
-        for (int i = 0; i < x.size(); ++i)
-            if (const int c = compareSortValues(x.at(i), y.at(i)); c != 0)
+    std::stable_sort(sequence.begin(), sequence.end(), [&sortValues, stride](int a, int b) {
+        const SortValue *x = sortValues.data() + size_t(a) * stride, *y = sortValues.data() + size_t(b) * stride;
+        for (size_t i = 0; i < stride; ++i)
+            if (const int c = compareSortValues(x[i], y[i]); c != 0)
                 return c < 0;
         return false;
     });

@@ -132,8 +132,10 @@ Grouping customsGrouping(const QString &hzfs);
 
 // The rows of a grouping: every column of `lines` (summed, averaged over the lines with a
 // value, or the group's text) plus `item1` (the group's line number as the grouping says). Ordered by the grouping's fixed order, else by
-// `order` (grouped or plain), then by line number.
-LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order);
+// `order` (grouped or plain), then by line number. Each row keeps room for `room` columns
+// more.
+LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order,
+                     int room = kRoomForAddedColumns);
 
 // Columns that a group sums and those it averages.
 bool isSummedColumn(const QString &column);

@@ -1,0 +1,123 @@
+#include "data/engine/rowcells.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <vector>
+
+namespace kv {
+
+QVariant cellVariant(const Cell &c)
+{
+    switch (c.kind) {
+    case Cell::Null:
+        return QVariant(QMetaType(c.type), nullptr);
+    case Cell::Bool:
+        return QVariant(c.integer != 0);
+    case Cell::Integer:
+        return c.type == QMetaType::Int ? QVariant(int(c.integer)) : QVariant(qlonglong(c.integer));
+    case Cell::Real:
+        return QVariant(c.real);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(c.text));
+    case Cell::Other:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// A query of another driver: its values through QSqlQuery.
+class QueryRow final : public RowCells {
+public:
+    QueryRow(const QSqlQuery &q, int columns) : q_(q), columns_(columns) {}
+    int count() const override { return columns_; }
+    Cell cell(int) const override { return Cell{Cell::Other}; }
+    QVariant value(int col) const override { return q_.value(col); }
+
+private:
+    const QSqlQuery &q_;
+    int columns_;
+};
+
+// The texts of one column made so far, by their bytes, while they repeat: a column of texts
+// that mostly differ (descriptions of their own) stops looking them up.
+struct ColumnTexts {
+    QHash<QByteArray, QString> made;
+    int seen = 0;
+    bool sharing = true;
+
+    QString text(QByteArrayView bytes)
+    {
+        if (!sharing)
+            return QString::fromUtf8(bytes);
+        ++seen;
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+        if (const auto it = made.constFind(key); it != made.cend())
+            return *it;
+        QString s = QString::fromUtf8(bytes);
+        made.insert(QByteArray(bytes.data(), bytes.size()), s);
+        if (made.size() > 64 && made.size() * 2 > seen) {
+            sharing = false;
+            made.clear();
+        }
+        return s;
+    }
+};
+
+} // namespace
+
+bool forEachRow(QSqlQuery &q, const std::function<void(const RowCells &)> &visit, QString *error)
+{
+    if (const std::optional<bool> done = lite::forEachRow(q, visit, error))
+        return *done;
+    if (const std::optional<bool> done = pg::forEachRow(q, visit, error))
+        return *done;
+    const QueryRow row(q, q.record().count());
+    while (q.next())
+        visit(row);
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool readRows(QSqlQuery &q, QList<QVariantList> *rows, int room, QString *error)
+{
+    std::vector<ColumnTexts> texts;
+    return forEachRow(
+        q,
+        [&](const RowCells &r) {
+            const int n = r.count();
+            if (texts.size() < size_t(n))
+                texts.resize(size_t(n));
+            QVariantList row;
+            row.reserve(n + room);
+            row.resize(n);
+            QVariant *values = row.data();
+            for (int i = 0; i < n; ++i) {
+                const Cell c = r.cell(i);
+                switch (c.kind) {
+                case Cell::Null:
+                    values[i] = QVariant(QMetaType(c.type), nullptr);
+                    break;
+                case Cell::Text:
+                    values[i] = texts[size_t(i)].text(c.text);
+                    break;
+                case Cell::Other:
+                    values[i] = r.value(i);
+                    break;
+                default:
+                    values[i] = cellVariant(c);
+                }
+            }
+            rows->append(std::move(row));
+        },
+        error);
+}
+
+} // namespace kv
