@@ -603,6 +603,12 @@ void GenericListPage::reload()
     in.categoryLevel = categoryLevel_;
     in.categoryText = categoryText_;
 
+    // The page's rows are read again below. Closed first, they are not shown again once for
+    // every list its columns look names up in (each list read again resets the rows that
+    // look up in it, and the grid with them): the grid resets once, empty, and once more when
+    // the new rows are there.
+    if (ds->isOpen() && ds->state() == DsState::Browse && !ds->hasPendingChanges())
+        ds->close();
     QString error;
     bool ok = loadLists(d.lists, &error);
     refreshPartnerNames();
