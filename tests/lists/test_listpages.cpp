@@ -308,6 +308,29 @@ private slots:
         }
     }
 
+    // The document module's partner names are read again at every load: before the rows when
+    // the page shows names from them (the cost sheets), after the first screen when it does
+    // not (the payment applications), so that other windows still see partners added since.
+    void partnerNamesReadWhenShown_data() { kvtest::addDbKinds(); }
+    void partnerNamesReadWhenShown()
+    {
+        KVLISTS_FIXTURE(f);
+        Dataset *names = DataModule::find(QStringLiteral("TdtmdlDocument.adoLookupCustomer"));
+        QVERIFY(names && names->isOpen());
+        for (const auto &[caption, before] : {std::pair{QStringLiteral("成本测算"), 1}, std::pair{QStringLiteral("用款单"), 0}}) {
+            GenericListPage *p = f->page(caption);
+            p->load(context(caption, ScopeAll, false));
+            QCoreApplication::processEvents();
+            int reads = 0;
+            const auto counting = connect(names, &Dataset::rowsReset, [&reads] { ++reads; });
+            p->load(context(caption, ScopeAll, false));
+            QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
+            QCOMPARE(reads, before);
+            QTRY_COMPARE(reads, 1); // after the first screen
+            disconnect(counting);
+        }
+    }
+
     // The contract pages load through ChoiceDataAll; the export and purchase pages show the
     // cost per dollar of the contracts listed in their footers.
     void contractFooters_data() { kvtest::addDbKinds(); }
