@@ -18,7 +18,9 @@
 // Then the whole process that loads the slowest page to its last row, beside the database's
 // shell (sqlite3, psql) running the same SQL.
 //
-//   bench_listpages [--pg] [--db FILE] [partners] [commodities] [documents] [page caption]
+//   bench_listpages [--pg] [--db FILE] [partners] [commodities] [documents] [page captions]
+//
+// The page captions, separated by commas, measure those pages only.
 //
 // --db keeps the generated SQLite file in FILE and uses it again when it is there (the sizes
 // are then those of the file), for runs under a profiler.
@@ -312,7 +314,7 @@ int main(int argc, char **argv)
     const int partners = argc > 1 ? atoi(argv[1]) : 100000;
     const int commodities = argc > 2 ? atoi(argv[2]) : 100000;
     const int docs = argc > 3 ? atoi(argv[3]) : 200000;
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const QStringList only = argc > 4 ? QString::fromLocal8Bit(argv[4]).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
     QTemporaryDir dir;
     const QString file = kept.isEmpty() ? dir.filePath(QStringLiteral("business.db")) : kept;
     DbError err;
@@ -369,7 +371,7 @@ int main(int argc, char **argv)
         s.document->adodtstYuqi->requery();
         for (const QString &caption : pageCaptions()) {
             const PageDescriptor *d = descriptorFor(caption, pictures);
-            if ((pictures && (!d || !d->thumbnails)) || (!only.isEmpty() && caption != only))
+            if ((pictures && (!d || !d->thumbnails)) || (!only.isEmpty() && !only.contains(caption)))
                 continue;
             const PageQuery q = queryOf(*d);
             int firstRows = 0, allRows = 0;

@@ -534,13 +534,28 @@ bool GenericListPage::loadLists(const QList<PartnerList> &lists, QString *error)
     return true;
 }
 
+namespace {
+
+Dataset *partnerNames() { return DataModule::find(QStringLiteral("TdtmdlDocument.adoLookupCustomer")); }
+
+// True when a field of `rows` looks its value up in `source`.
+bool looksUpIn(const Dataset &rows, const Dataset *source)
+{
+    for (int i = 0; source && i < rows.fieldCount(); ++i)
+        if (rows.fieldDef(i).kind == FieldKind::Lookup && rows.fieldDef(i).lookupSource == source)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void GenericListPage::refreshPartnerNames()
 {
     // Many pages show partner names through the document module's partner lookup set, which
     // is opened at start-up: it is read again at every load, so that a partner added or
     // renamed since (in this session or by another user) shows. Reading it again costs its
     // first rows; the names on screen are looked up by their keys.
-    Dataset *names = DataModule::find(QStringLiteral("TdtmdlDocument.adoLookupCustomer"));
+    Dataset *names = partnerNames();
     if (names && names->isOpen() && names->state() == DsState::Browse && !names->hasPendingChanges())
         names->requery();
 }
@@ -603,9 +618,20 @@ void GenericListPage::reload()
     in.categoryLevel = categoryLevel_;
     in.categoryText = categoryText_;
 
+    // The document module's partner names are read again before the rows only when the rows
+    // look names up in them (as the rows read before show; a first load reads them first);
+    // else after the first screen.
+    const bool namesOnScreen = !ds->isOpen() || looksUpIn(*ds, partnerNames());
+    // The page's rows are read again below. Closed first, they are not shown again once for
+    // every list its columns look names up in (each list read again resets the rows that
+    // look up in it, and the grid with them): the grid resets once, empty, and once more when
+    // the new rows are there.
+    if (ds->isOpen() && ds->state() == DsState::Browse && !ds->hasPendingChanges())
+        ds->close();
     QString error;
     bool ok = loadLists(d.lists, &error);
-    refreshPartnerNames();
+    if (namesOnScreen)
+        refreshPartnerNames();
     ds->setOpenRows(current().grid->rowsOnScreen()); // the first screen; more as it scrolls
     if (ok) {
         for (const ColumnSpec &c : d.columns)
@@ -627,9 +653,11 @@ void GenericListPage::reload()
         // The details of the current row and the contracts' cost per dollar follow the first
         // screen: the user sees the rows without waiting for them.
         const int serial = ++loadSerial_;
-        afterFirstPaint(current().grid->view()->viewport(), this, [this, serial] {
+        afterFirstPaint(current().grid->view()->viewport(), this, [this, serial, namesOnScreen] {
             if (serial != loadSerial_ || !desc_)
                 return;
+            if (!namesOnScreen)
+                refreshPartnerNames();
             for (const QString &name : desc_->opens)
                 if (Dataset *detail = DataModule::find(name))
                     detail->open();
@@ -638,6 +666,8 @@ void GenericListPage::reload()
         });
     } else {
         ++loadSerial_;
+        if (!namesOnScreen)
+            refreshPartnerNames();
         loadError_ = error;
         showMessage(this, kTitle, error);
     }

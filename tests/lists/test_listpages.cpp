@@ -287,6 +287,50 @@ private slots:
         QCOMPARE(ds->str(QStringLiteral("custbrief")), QStringLiteral("改名"));
     }
 
+    // A page loaded again shows its rows once: the partner lists its columns look names up in
+    // are read again first, and each of them used to reset the old rows, and the grid, again.
+    void reloadResetsGridOnce_data() { kvtest::addDbKinds(); }
+    void reloadResetsGridOnce()
+    {
+        KVLISTS_FIXTURE(f);
+        for (const QString caption : {QStringLiteral("寄样管理"), QStringLiteral("用款单"), QStringLiteral("成本测算")}) {
+            GenericListPage *p = f->page(caption);
+            p->load(context(caption, ScopeAll, false));
+            QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
+            int resets = 0;
+            const auto counting = connect(p->grid()->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+            p->load(context(caption, ScopeAll, false));
+            disconnect(counting);
+            QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
+            // Closed, opened on the new rows, and the columns set.
+            QVERIFY2(resets <= 3, qPrintable(QStringLiteral("%1: %2 resets").arg(caption).arg(resets)));
+            QVERIFY(p->dataset()->isOpen());
+        }
+    }
+
+    // The document module's partner names are read again at every load: before the rows when
+    // the page shows names from them (the cost sheets), after the first screen when it does
+    // not (the payment applications), so that other windows still see partners added since.
+    void partnerNamesReadWhenShown_data() { kvtest::addDbKinds(); }
+    void partnerNamesReadWhenShown()
+    {
+        KVLISTS_FIXTURE(f);
+        Dataset *names = DataModule::find(QStringLiteral("TdtmdlDocument.adoLookupCustomer"));
+        QVERIFY(names && names->isOpen());
+        for (const auto &[caption, before] : {std::pair{QStringLiteral("成本测算"), 1}, std::pair{QStringLiteral("用款单"), 0}}) {
+            GenericListPage *p = f->page(caption);
+            p->load(context(caption, ScopeAll, false));
+            QCoreApplication::processEvents();
+            int reads = 0;
+            const auto counting = connect(names, &Dataset::rowsReset, [&reads] { ++reads; });
+            p->load(context(caption, ScopeAll, false));
+            QVERIFY2(p->loadError().isEmpty(), qPrintable(p->loadError()));
+            QCOMPARE(reads, before);
+            QTRY_COMPARE(reads, 1); // after the first screen
+            disconnect(counting);
+        }
+    }
+
     // The contract pages load through ChoiceDataAll; the export and purchase pages show the
     // cost per dollar of the contracts listed in their footers.
     void contractFooters_data() { kvtest::addDbKinds(); }
