@@ -442,13 +442,37 @@ void cellValues(const std::uint8_t *row, int columns, QVariant *out)
         out[c] = take(row[c], p);
 }
 
-void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out)
+void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out, ColumnTexts *texts)
 {
     if (!row)
         return;
     const std::uint8_t *p = row + columns;
-    for (int c = 0; c < columns; ++c)
+    for (int c = 0; c < columns; ++c) {
+        if (texts && row[c] == Text8) {
+            const size_t n = readLength(p);
+            out.push_back(texts[c].text(QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n))));
+            p += n;
+            continue;
+        }
         out.push_back(take(row[c], p));
+    }
+}
+
+QString ColumnTexts::text(QByteArrayView bytes)
+{
+    if (!sharing_)
+        return QString::fromUtf8(bytes);
+    ++seen_;
+    const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+    if (const auto it = made_.constFind(key); it != made_.cend())
+        return *it;
+    QString s = QString::fromUtf8(bytes);
+    made_.insert(QByteArray(bytes.data(), bytes.size()), s);
+    if (made_.size() > 64 && made_.size() * 2 > seen_) {
+        sharing_ = false;
+        made_.clear();
+    }
+    return s;
 }
 
 } // namespace kv::cells

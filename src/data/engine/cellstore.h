@@ -9,6 +9,8 @@
 //   Text8, Text16, Bytes        length in bytes (LEB128), then the bytes (UTF-8 / UTF-16)
 //   Variant                     pointer to a QVariant kept by the arena (other types)
 // cellValue() gives back exactly the QVariant that the driver returned for the column.
+#include <QByteArrayView>
+#include <QHash>
 #include <QVariant>
 #include <cstdint>
 #include <deque>
@@ -69,12 +71,25 @@ private:
     size_t used_ = 0, cap_ = 0;
 };
 
+// The texts of one column made so far, by their bytes, while they repeat: the rows that hold
+// the same text share one QString. A column of texts that mostly differ (descriptions of their
+// own) stops looking them up.
+struct ColumnTexts {
+    QString text(QByteArrayView bytes);
+
+private:
+    QHash<QByteArray, QString> made_;
+    int seen_ = 0;
+    bool sharing_ = true;
+};
+
 // The driver's value of column `col` of a stored row of `columns` columns.
 QVariant cellValue(const std::uint8_t *row, int columns, int col);
 // All values of a stored row, into out[0 .. columns).
 void cellValues(const std::uint8_t *row, int columns, QVariant *out);
-// The same, appended to `out` (each value made in its place).
-void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out);
+// The same, appended to `out` (each value made in its place); with `texts` (one per column),
+// a text equal to one made before in its column is that one, shared.
+void appendCellValues(const std::uint8_t *row, int columns, std::vector<QVariant> &out, ColumnTexts *texts = nullptr);
 
 // Where the cells of the row read last begin, so that reading a row field by field (a grid,
 // an export) walks it once. `generation` changes whenever rows may have been freed, so a

@@ -1184,7 +1184,12 @@ void Dataset::materialize(Row &row) const
     // version follows them.
     values.clear();
     values.reserve(std::max(fields_.size(), size_t(cellColumns_)));
-    cells::appendCellValues(row.raw, cellColumns_, values);
+    if (unpackTextsGeneration_ != rowGeneration_ || unpackTexts_.size() != size_t(cellColumns_)) {
+        unpackTexts_.clear();
+        unpackTexts_.resize(size_t(cellColumns_));
+        unpackTextsGeneration_ = rowGeneration_;
+    }
+    cells::appendCellValues(row.raw, cellColumns_, values, unpackTexts_.data());
     if (cellColumns_ > queryColumns_) {
         row.data->version = std::move(values[size_t(queryColumns_)]);
         values.resize(size_t(queryColumns_));

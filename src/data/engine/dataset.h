@@ -61,7 +61,7 @@
 namespace kv {
 
 namespace schema { struct Table; struct View; struct Column; }
-namespace cells { class RowIndex; }
+namespace cells { class RowIndex; struct ColumnTexts; }
 
 enum class FieldKind { Data, Calculated, Lookup };
 enum class FieldType { Unknown, String, Integer, Double, Bool, Date, DateTime, Blob };
@@ -455,6 +455,10 @@ private:
     // row), so rows read earlier may be freed.
     quint64 rowGeneration_ = 0;
     mutable std::unique_ptr<cells::RowIndex> cellIndex_;
+    // Texts made while unpacking rows (materialize()), per column, so that rows holding the
+    // same text share it; kept for the rows of one generation.
+    mutable std::vector<cells::ColumnTexts> unpackTexts_;
+    mutable quint64 unpackTextsGeneration_ = 0;
     QHash<QString, int> fieldIndex_;            // lower-case name → index
     std::vector<FieldDef> extraFields_;          // declared calculated and lookup fields
     QHash<QString, QString> formats_, captions_;

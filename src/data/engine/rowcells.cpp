@@ -1,5 +1,7 @@
 #include "data/engine/rowcells.h"
 
+#include "data/engine/cellstore.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,30 +44,6 @@ private:
     int columns_;
 };
 
-// The texts of one column made so far, by their bytes, while they repeat: a column of texts
-// that mostly differ (descriptions of their own) stops looking them up.
-struct ColumnTexts {
-    QHash<QByteArray, QString> made;
-    int seen = 0;
-    bool sharing = true;
-
-    QString text(QByteArrayView bytes)
-    {
-        if (!sharing)
-            return QString::fromUtf8(bytes);
-        ++seen;
-        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
-        if (const auto it = made.constFind(key); it != made.cend())
-            return *it;
-        QString s = QString::fromUtf8(bytes);
-        made.insert(QByteArray(bytes.data(), bytes.size()), s);
-        if (made.size() > 64 && made.size() * 2 > seen) {
-            sharing = false;
-            made.clear();
-        }
-        return s;
-    }
-};
 
 } // namespace
 
@@ -88,7 +66,7 @@ bool forEachRow(QSqlQuery &q, const std::function<void(const RowCells &)> &visit
 
 bool readRows(QSqlQuery &q, QList<QVariantList> *rows, int room, QString *error)
 {
-    std::vector<ColumnTexts> texts;
+    std::vector<cells::ColumnTexts> texts;
     return forEachRow(
         q,
         [&](const RowCells &r) {
