@@ -11,6 +11,7 @@
 //     then written in one transaction.
 //
 //   bench_commodityhistory [--pg]
+#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -103,6 +104,7 @@ excel::Cell numberCell(double n) { return {excel::CellType::Number, {}, n, {}}; 
 
 int main(int argc, char **argv)
 {
+    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

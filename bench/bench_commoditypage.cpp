@@ -10,6 +10,7 @@
 //     libxlsxwriter writing the same cells and pictures into a new workbook.
 //
 //   bench_commoditypage [--pg]
+#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -126,6 +127,7 @@ double xlsxwriterFloor(const QString &path, const QByteArray &picture, int commo
 
 int main(int argc, char **argv)
 {
+    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <sqlite3.h>
 
+#include "data/engine/processheap.h"
+
 namespace benchdata {
 
 inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -53,6 +55,7 @@ inline void offscreenUnlessSet()
 // output printed as it comes.
 inline void prepareProcess()
 {
+    kv::reserveHeap(); // as the program's main() does
     offscreenUnlessSet();
     setvbuf(stdout, nullptr, _IOLBF, 0);
 }

@@ -123,8 +123,9 @@ inline QByteArray numbered(const QString &sql, const QVariantMap &params, std::v
 // database's own C library, on a connection opened before the clock starts.
 // `valueBytes`, when given, receives the bytes of the values themselves (text and blobs as
 // long as they are, 8 per number): what any fetch has to keep at the least.
-// A value bound as the program's SQLite driver binds it: flags and whole numbers as integers,
-// other numbers as reals, bytes as blobs, dates and times as ISO text, the rest as text.
+// A value bound as the program binds it on SQLite: flags and whole numbers as integers, other
+// numbers as reals, bytes as blobs, dates and times as the text the program stores them as
+// (Db::toDb), the rest as text.
 inline void bindSqlite(sqlite3_stmt *st, int i, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
@@ -145,7 +146,9 @@ inline void bindSqlite(sqlite3_stmt *st, int i, const QVariant &v)
         return;
     default: break;
     }
-    const QByteArray b = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+    const QLatin1String stored(kv::sql::kSqliteDateTimeFormat);
+    const QByteArray b = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(stored).toUtf8()
+                       : v.typeId() == QMetaType::QDate     ? v.toDate().startOfDay().toString(stored).toUtf8()
                        : v.typeId() == QMetaType::QTime     ? v.toTime().toString(u"hh:mm:ss.zzz").toUtf8()
                                                             : v.toString().toUtf8();
     sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);

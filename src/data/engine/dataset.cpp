@@ -2204,6 +2204,12 @@ bool Dataset::post(DbError *err)
             keepUntilSettled(before, false);
         }
     }
+    // The backup's room serves the next edit: posting row after row then takes no new block
+    // per row.
+    if (backup.capacity() > 0 && editBackup_.capacity() == 0) {
+        backup.clear();
+        editBackup_.swap(backup);
+    }
     state_ = DsState::Browse;
     tellState();
     tellRow(cur_);
