@@ -82,6 +82,8 @@ bool readPurchaseRecords(const Db &db, const QString &key, LineTable *out, DbErr
 std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 {
     auto s = std::make_shared<MemoryDataSource>(t.fields);
+    for (const auto &[name, column] : t.aliases)
+        s->addAlias(name, column);
     for (const QVariantList &r : t.rows)
         s->addRow(r);
     return s;
@@ -124,7 +126,9 @@ QDate dateOf(const QVariant &v)
 }
 
 // The columns of `t` under further names, in place: `aliases` (new name ← column, "trim:" for
-// a trimmed text); a name that `t` has already takes the aliased value.
+// a trimmed text). A new name of a column as it is reads that column (LineTable::aliases:
+// nothing is copied); a trimmed text is a column of its own, and a name that `t` has already
+// takes the aliased value.
 void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
 {
     QList<int> from, to;
@@ -132,6 +136,12 @@ void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
     const int width = int(t.fields.size());
     for (const auto &[name, column] : aliases) {
         const bool tr = column.startsWith(QStringLiteral("trim:"));
+        if (!tr && t.field(name) < 0) {
+            if (const int f = t.field(column); f >= 0) {
+                t.aliases << qMakePair(name, f);
+                continue;
+            }
+        }
         from << t.field(tr ? column.mid(5) : column);
         trim << tr;
         int f = t.field(name);
@@ -540,8 +550,10 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     hidePrices(packing, request);
     d.details = toSource(packing);
 
-    // The invoice takes 15 columns more, the customs summary 25.
-    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 16);
+    // The invoice and the customs summary name most of their columns anew (aliases, nothing
+    // copied); the invoice adds 3 columns of its own (description1, punit_e, 报价单位), the
+    // customs summary 5 (packword1, price1, 报关单价, 95price, 95amount).
+    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 3);
     alias(invoice, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                  {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
                                  {QStringLiteral("description1"), QStringLiteral("trim:description")},
@@ -575,7 +587,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     d.invoice = toSource(invoice);
 
     // The customs summary of this document by its `hzfs` (one row per line for none).
-    LineTable total = rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order);
+    LineTable total = rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order, 5);
     alias(total, {{QStringLiteral("item1"), QStringLiteral("item1")},
                                {QStringLiteral("description1"), QStringLiteral("description")},
                                {QStringLiteral("quantity1"), QStringLiteral("quantity")},

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace kv;
 using kvtest::insert;
@@ -369,24 +370,33 @@ private slots:
         rules::LineTable lines;
         DbError err;
         QVERIFY2(printing::readDocumentLines(db, QStringLiteral("inv-01"), &lines, &err), qPrintable(err.message));
-        const rules::LineTable t = rules::groupLines(lines, rules::lineGrouping(mode), rules::lineOrder(paixv));
-        QList<double> items, qty, avg;
-        QStringList desc, colours;
-        for (int r = 0; r < t.rows.size(); ++r) {
-            items << t.value(r, QStringLiteral("item1")).toDouble();
-            qty << t.value(r, QStringLiteral("quantity")).toDouble();
-            desc << t.value(r, QStringLiteral("description")).toString();
-            colours << t.value(r, QStringLiteral("color")).toString();
-            avg << t.value(r, QStringLiteral("grsctn")).toDouble();
+        // With room for added columns (the invoice, the customs summary) and without (the
+        // packing list): the same rows.
+        for (const int room : {rules::kRoomForAddedColumns, 0}) {
+            const rules::LineTable t = rules::groupLines(lines, rules::lineGrouping(mode), rules::lineOrder(paixv), room);
+            QList<double> items, qty, avg;
+            QStringList desc, colours;
+            for (int r = 0; r < t.rows.size(); ++r) {
+                items << t.value(r, QStringLiteral("item1")).toDouble();
+                qty << t.value(r, QStringLiteral("quantity")).toDouble();
+                desc << t.value(r, QStringLiteral("description")).toString();
+                colours << t.value(r, QStringLiteral("color")).toString();
+                avg << t.value(r, QStringLiteral("grsctn")).toDouble();
+            }
+            QCOMPARE(items, item1);
+            QCOMPARE(qty, quantity);
+            if (!description.isEmpty())
+                QCOMPARE(desc, description);
+            if (!color.isEmpty())
+                QCOMPARE(colours, color);
+            if (!grsctn.isEmpty())
+                QCOMPARE(avg, grsctn);
+            // One row per line with nothing to add: the lines' own rows, not copies of them.
+            if (room == 0 && !rules::lineGrouping(mode).grouped)
+                for (const QVariantList &row : t.rows)
+                    QVERIFY(std::any_of(lines.rows.cbegin(), lines.rows.cend(),
+                                        [&row](const QVariantList &line) { return line.constData() == row.constData(); }));
         }
-        QCOMPARE(items, item1);
-        QCOMPARE(qty, quantity);
-        if (!description.isEmpty())
-            QCOMPARE(desc, description);
-        if (!color.isEmpty())
-            QCOMPARE(colours, color);
-        if (!grsctn.isEmpty())
-            QCOMPARE(avg, grsctn);
     }
 
     // Which lines meet in one group: codes without regard to case, descriptions trimmed,
@@ -484,6 +494,15 @@ private slots:
         QCOMPARE(numbers(column(*d.total, QStringLiteral("item1"))), QList<double>({1, 2, 2.1, 2.2}));
         QCOMPARE(numbers(column(*d.total, QStringLiteral("price1"))), QList<double>({2.5, 3, 3, 4}));
         QCOMPARE(texts(column(*d.customer, QStringLiteral("email"))), QStringList({"buyer@example.com"}));
+        // The names that templates read are listed for the designer, each with its values.
+        for (const char *f : {"gsitem1", "description1", "unit1", "报价单位", "hscode1"})
+            QVERIFY2(d.invoice->fieldNames().contains(QString::fromUtf8(f)), f);
+        for (const char *f : {"item1", "description2", "结汇金额", "出货数量", "95amount"})
+            QVERIFY2(d.total->fieldNames().contains(QString::fromUtf8(f)), f);
+        QVERIFY(d.details->fieldNames().contains(QStringLiteral("item1")));
+        QCOMPARE(column(*d.invoice, QStringLiteral("gsitem1")), column(*d.invoice, QStringLiteral("gsitem")));
+        QCOMPARE(column(*d.total, QStringLiteral("出货数量")), column(*d.total, QStringLiteral("quantity")));
+        QCOMPARE(numbers(column(*d.details, QStringLiteral("item1"))), numbers(column(*d.details, QStringLiteral("item"))));
         // The document itself is not written.
         QCOMPARE(db.scalar(QStringLiteral("select totalamt from document where invoice_id=:k"), {{QStringLiteral("k"), kInv}}).toDouble(), 1.0);
     }

@@ -263,6 +263,9 @@ int LineTable::field(const QString &name) const
     for (int i = 0; i < fields.size(); ++i)
         if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
+    for (const auto &[alias, column] : aliases)
+        if (alias.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
     return -1;
 }
 
@@ -380,10 +383,18 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
 {
     LineTable out;
     out.fields = lines.fields;
-    out.fields << QStringLiteral("item1");
+    out.aliases = lines.aliases;
     const int itemCol = lines.field(QStringLiteral("item"));
     const int idCol = lines.field(QStringLiteral("id"));
     const int width = int(lines.fields.size());
+    const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
+    // One row per line and nothing to add: the rows of the lines themselves, item1 their item.
+    const bool shareLines = !grouping.grouped && grouping.keys.isEmpty() && !lineTexts && room == 0 && itemCol >= 0;
+    const int item1Col = shareLines ? itemCol : width;
+    if (shareLines)
+        out.aliases << qMakePair(QStringLiteral("item1"), itemCol);
+    else
+        out.fields << QStringLiteral("item1");
     auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
 
     // The group of each line, numbered as the groups first come.
@@ -451,9 +462,12 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     static const QVariant emptyText = QString();
     QList<QVariantList> rows;
     rows.reserve(groupCount);
-    const bool lineTexts = grouping.byWholeLine || grouping.wholeLineTexts;
     for (int g = 0; g < groupCount; ++g) {
         const std::span<const int> members = membersOf(g);
+        if (shareLines) {
+            rows << lines.rows.at(members.front());
+            continue;
+        }
         QVariantList row;
         row.reserve(width + 1 + room);
         if (members.size() == 1 && !lineTexts) {
@@ -560,7 +574,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         SortValue *values = sortValues.data() + size_t(g) * stride;
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                *values++ = SortValue(rows.at(g).at(width));
+                *values++ = SortValue(rows.at(g).at(item1Col));
             } else if (s.pick == OrderKey::Value || members.size() == 1) {
                 *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.front()), s.index) : rows.at(g).at(s.index));
             } else {

@@ -78,6 +78,9 @@ QString cifWords(Real net, Real freight, Real premium);
 struct LineTable {
     QStringList fields;
     QList<QVariantList> rows;
+    // Further names of columns (name, column): each reads its column's values, which are
+    // not copied. Asked for by name as the fields are; a field's own name comes first.
+    QList<QPair<QString, int>> aliases;
     int field(const QString &name) const; // -1 when absent; ignores case
     QVariant value(int row, const QString &name) const;
 };
@@ -133,7 +136,8 @@ Grouping customsGrouping(const QString &hzfs);
 // The rows of a grouping: every column of `lines` (summed, averaged over the lines with a
 // value, or the group's text) plus `item1` (the group's line number as the grouping says). Ordered by the grouping's fixed order, else by
 // `order` (grouped or plain), then by line number. Each row keeps room for `room` columns
-// more.
+// more. With no room asked for, a list of one row per line shares the rows of `lines` (no
+// row is copied) and names `item1` as a further name of `item` (an alias).
 LineTable groupLines(const LineTable &lines, const Grouping &grouping, const LineOrder &order,
                      int room = kRoomForAddedColumns);
 

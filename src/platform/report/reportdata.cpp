@@ -7,9 +7,18 @@ MemoryDataSource::MemoryDataSource(const QStringList &fields) { setFields(fields
 void MemoryDataSource::setFields(const QStringList &fields)
 {
     fields_ = fields;
+    aliases_.clear();
     index_.clear();
     for (int i = 0; i < fields.size(); ++i)
         index_.insert(fields[i].toLower(), i);
+}
+
+void MemoryDataSource::addAlias(const QString &name, int field)
+{
+    if (field < 0 || field >= fields_.size())
+        return;
+    aliases_ << name;
+    index_.insert(name.toLower(), field);
 }
 
 void MemoryDataSource::addRow(const QVariantList &values)

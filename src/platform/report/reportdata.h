@@ -32,6 +32,9 @@ public:
     MemoryDataSource() = default;
     explicit MemoryDataSource(const QStringList &fields);
     void setFields(const QStringList &fields);
+    // A further name of field `field`: it reads that field's values (nothing is copied) and
+    // is listed after the fields.
+    void addAlias(const QString &name, int field);
     void addRow(const QVariantList &values);       // values in field order
     void addRow(const QVariantMap &values);        // values by field name
     void clear() { rows_.clear(); }
@@ -39,10 +42,10 @@ public:
     int rowCount() const override { return int(rows_.size()); }
     int fieldIndex(const QString &name) const override;
     QVariant value(int row, int field) const override;
-    QStringList fieldNames() const override { return fields_; }
+    QStringList fieldNames() const override { return fields_ + aliases_; }
 
 private:
-    QStringList fields_;
+    QStringList fields_, aliases_;
     QHash<QString, int> index_;
     std::vector<QVariantList> rows_;
 };
