@@ -953,8 +953,11 @@ private slots:
 
     // A save after one line of many changed (a price typed, another line's purchase price and
     // rate, a line added) writes the figures that a sum over every line gives: the header's
-    // amount is the lines' amounts as the database adds them, and the expected purchase amount
-    // and refund are those of every line computed afresh.
+    // amount is the lines' amounts as the database adds them, the expected purchase amount is
+    // every stored line's purchase price times its quantity as the database adds them, and the
+    // refund is each stored line's purchase amount without VAT at its refund rate, in cents, as
+    // the database adds them (no line's refund falls on a half cent, so the database's rounding
+    // gives the cents that half-to-even gives).
     void saveAfterOneLineKeepsFigures_data() { kvtest::addDbKinds(); }
     void saveAfterOneLineKeepsFigures()
     {
@@ -977,12 +980,19 @@ private slots:
         };
         auto checkSaved = [&] {
             QVERIFY(ed->save());
-            const rules::QuotationLineSums whole = rules::quotationLineSums(*lines, dtmdlBusiness->ruleContext());
             QCOMPARE(stored(QStringLiteral("select amount from price where pricelist_id=:n")),
                      double(num::roundHalfEven(stored(QStringLiteral("select sum(amount) from pricelst where pricelist_id=:n")), 4)));
-            QCOMPARE(stored(QStringLiteral("select yjamt from price where pricelist_id=:n")), double(num::roundHalfEven(whole.yjghamt, 4)));
-            QCOMPARE(price->num(QStringLiteral("yjamt")), double(num::roundHalfEven(whole.yjghamt, 4)));
-            QVERIFY(whole.yjghamt > 0);
+            const double purchase = double(num::roundHalfEven(stored(QStringLiteral("select sum(gcprice*MOD) from pricelst where pricelist_id=:n")), 4));
+            QCOMPARE(stored(QStringLiteral("select yjamt from price where pricelist_id=:n")), purchase);
+            QCOMPARE(price->num(QStringLiteral("yjamt")), purchase);
+            QVERIFY(purchase > 0);
+            const double vat = dtmdlBusiness->ruleContext().setting(QStringLiteral("addtax")).toDouble();
+            auto q = db.exec(QStringLiteral("select sum(round(cast(gcprice*MOD*taxrate/(100+:v) as numeric), 2)) from pricelst where pricelist_id=:n"),
+                             {{QStringLiteral("n"), no}, {QStringLiteral("v"), vat}});
+            QVERIFY(q && q->next());
+            const double refund = double(num::roundHalfEven(q->value(0).toDouble(), 4));
+            QCOMPARE(stored(QStringLiteral("select tax from price where pricelist_id=:n")), refund);
+            QVERIFY(refund > 0);
         };
         checkSaved();
         QVERIFY(lines->moveTo(41));
