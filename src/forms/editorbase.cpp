@@ -8,6 +8,7 @@
 #include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
+#include "forms/toolbarlook.h"
 #include "data/logincontext.h"
 #include "data/session.h"
 #include "data/levels.h"
@@ -24,6 +25,17 @@
 #include <QSqlError>
 
 namespace kv::forms {
+
+namespace {
+
+// The window's bars (those wrapToolBars makes too) paint from the pictures kept for the process.
+void keepToolBarLooks(QMainWindow *window)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        keepToolBarLook(bar);
+}
+
+} // namespace
 
 EditorBase::EditorBase(const QString &rightsItem, QWidget *parent)
     : QMainWindow(parent, Qt::Window), rightsItem_(rightsItem)
@@ -705,13 +717,16 @@ void EditorBase::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     wrapToolBars();
+    keepToolBarLooks(this);
 }
 
 void EditorBase::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     wrapToolBars();
+    keepToolBarLooks(this);
 }
+
 
 void EditorBase::wrapToolBars()
 {

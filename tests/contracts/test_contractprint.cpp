@@ -26,7 +26,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -168,6 +170,31 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("格式一"));
         QCOMPARE(box->accessibleName(), QStringLiteral("打印格式"));
         delete box;
+
+        // Shown, it is as wide as Qt makes a box of the same formats that adjusts to them; its
+        // list, made when it first opens, offers every format and chooses one from the keys.
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        QComboBox *shown = makeFormatBox(&window);
+        auto *adjusted = new QComboBox(&window);
+        adjusted->addItems(contractFormats());
+        adjusted->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row->addWidget(shown);
+        row->addWidget(adjusted);
+        row->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(shown->sizeHint(), adjusted->sizeHint());
+        QCOMPARE(shown->width(), adjusted->width());
+        shown->showPopup();
+        QAbstractItemView *list = shown->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 8);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(shown->currentText(), contractFormats().at(3));
+        QTRY_VERIFY(!list->isVisible());
     }
 
     // Print saves, closes the editor and shows the hub with "全打"/"套打"; "套打" prints the

@@ -89,7 +89,9 @@ QComboBox *makeFormatBox(QWidget *parent, const QStringList &formats)
     box->setCurrentIndex(0);
     box->setAccessibleName(QStringLiteral("打印格式"));
     box->setToolTip(QStringLiteral("打印、预览、修改模版、WORD、PDF和邮件所用的格式"));
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as its longest format by the default policy, measured as it first shows: the
+    // formats never change once made, and setting AdjustToContents would make the box's popup
+    // at once, with every window.
     return box;
 }
 

@@ -840,7 +840,10 @@ ConnPtr Pool::connect(QString *error)
     auto c = std::make_shared<Conn>();
     if (settings.kind == 1) {
         const QByteArray file = settings.file.toUtf8();
-        if (sqlite3_open_v2(file.constData(), &c->lite, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        // A read connection belongs to its Db's thread, as the Db does: without the library's
+        // lock around every call (serialized mode), which reading a row cell by cell would
+        // take and release twice per cell.
+        if (sqlite3_open_v2(file.constData(), &c->lite, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             *error = c->lite ? QString::fromUtf8(sqlite3_errmsg(c->lite)) : QStringLiteral("cannot open");
             return nullptr;
         }
