@@ -162,6 +162,12 @@ namespace {
 // until SetOrder reads them again.
 const char *const kOrderedHeld = "kvOrderedHeld";
 
+// The order of the lines held in memory: that of lineOrderSql.
+QString heldLineOrder(const QString &paixv)
+{
+    return paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("gsitem, item") : QStringLiteral("item");
+}
+
 } // namespace
 
 bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
@@ -169,7 +175,7 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
     if (!postedFirst(lines, err))
         return false;
     const QString sql = lineOrderSql(paixv);
-    const QString order = paixv.trimmed() == QStringLiteral("公司货号") ? QStringLiteral("gsitem, item") : QStringLiteral("item");
+    const QString order = heldLineOrder(paixv);
     if (lines.isOpen() && lines.hasPendingChanges()) {
         lines.setSort(order);
         lines.setProperty(kOrderedHeld, true);
@@ -181,6 +187,14 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err)
         return lines.requery(err);
     lines.setSql(sql);
     return lines.open(err);
+}
+
+void orderSavedLines(Dataset &lines, const QString &paixv)
+{
+    if (!lines.isOpen())
+        return;
+    lines.setSort(heldLineOrder(paixv));
+    lines.setProperty(kOrderedHeld, true);
 }
 
 bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err)

@@ -87,6 +87,10 @@ bool SetOrder(Dataset &lines, const QString &paixv, DbError *err);
 // The lines of a contract just loaded in the order `paixv` asks: read again only when the load
 // read them in another order (or SetOrder left rows held in an order of their own).
 bool orderLoadedLines(Dataset &lines, const QString &paixv, DbError *err);
+// After a save that wrote every change of the lines and changed none of their stored rows
+// otherwise: the lines held, as written, put in the order SetOrder reads them, without reading
+// them again (the next load that finds them so reads them in that order).
+void orderSavedLines(Dataset &lines, const QString &paixv);
 // The side rows of one line by its id: delivery rows, assortment plans, size names, production
 // requirements, packing materials and order assortments; inside the caller's transaction.
 bool deleteLineSideRows(const Db &db, const QVariant &lineId, DbError *err);

@@ -515,6 +515,37 @@ GroupWrite ContractEditor::lineDeliveryWrite() const
     }};
 }
 
+void ContractEditor::giveHeldLinesDelivery()
+{
+    if (!lines_->isOpen() || !contract_->isOpen() || contract_->isEmpty() || contract_->isNull(QStringLiteral("delivery")))
+        return;
+    const QVariant delivery = contract_->value(QStringLiteral("delivery"));
+    const int at = lines_->fieldIndex(QStringLiteral("delivery"));
+    std::vector<int> rows;
+    QVariantList values;
+    for (int row = 0; row < lines_->recordCount(); ++row)
+        if (lines_->valueAt(row, at).isNull()) {
+            rows.push_back(row);
+            values << delivery;
+        }
+    if (!rows.empty())
+        lines_->setColumn(QStringLiteral("delivery"), rows, values);
+}
+
+bool ContractEditor::linesTookDelivery() const
+{
+    // Rows still pending or not read are left to SetOrder.
+    if (!lines_->isOpen() || lines_->hasPendingChanges())
+        return true;
+    if (!contract_->isOpen() || contract_->isEmpty() || contract_->isNull(QStringLiteral("delivery")))
+        return false;
+    const int delivery = lines_->fieldIndex(QStringLiteral("delivery"));
+    for (int row = 0; row < lines_->recordCount(); ++row)
+        if (lines_->valueAt(row, delivery).isNull())
+            return true;
+    return false;
+}
+
 // ---- save and close ---------------------------------------------------------------------------------
 
 std::optional<QString> ContractEditor::closeChecks() const
@@ -545,10 +576,15 @@ void ContractEditor::afterSave()
     removedLines_.clear();
     rules::setLinesLeaving(*lines_, {});
     sides_->refresh();
-    // The lines again, with the line numbers the save gave them.
+    // The lines in their order, with the line numbers the save gave them: the rows held are
+    // what the save wrote, unless the default delivery went to lines without one (read again).
     DbError err;
     const QVariant id = lines_->value(QStringLiteral("id"));
-    SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), &err);
+    const QString paixv = contract_->str(QStringLiteral("paixv"));
+    if (linesTookDelivery())
+        SetOrder(*lines_, paixv, &err);
+    else
+        orderSavedLines(*lines_, paixv);
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
     statusBar()->showMessage(QStringLiteral("数据已保存。"), 3000);

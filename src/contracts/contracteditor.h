@@ -177,6 +177,12 @@ protected:
     // The write of a save that gives the contract's delivery date to the lines without one, by
     // one statement after the lines are written (afterSave reads the lines again).
     GroupWrite lineDeliveryWrite() const;
+    // The contract's delivery date given to the lines held without one, written with them (the
+    // rows held then stay what lineDeliveryWrite leaves stored).
+    void giveHeldLinesDelivery();
+    // Whether the lines are read again after a save: the default delivery went to lines held
+    // without one (the rows held are otherwise what the save wrote), or rows are still pending.
+    bool linesTookDelivery() const;
     // The default delivery question: "默认交货日期没有输入，是否输入？".
     std::optional<QString> closeChecks() const override;
     void afterSave() override;

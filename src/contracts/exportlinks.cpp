@@ -54,17 +54,26 @@ QList<ExportLink> pendingExportLinks(Dataset &lines, const QString &headerWxht)
     if (!lines.isOpen())
         return links;
     const int keep = lines.recNo();
-    for (int i = 0; i < lines.recordCount(); ++i) {
-        if (!lines.moveTo(i) || lines.rowStatus() == RowStatus::Unchanged || !isLink(lines.value(QStringLiteral("xvhao"))))
-            continue;
-        QString wxht = lines.str(QStringLiteral("wxht")).trimmed();
-        if (wxht.isEmpty())
-            wxht = headerWxht.trimmed();
-        if (!wxht.isEmpty())
-            links.append({i, lines.str(QStringLiteral("gsitem")).trimmed(), wxht, lines.value(QStringLiteral("xvhao")).toLongLong()});
+    const int xvhao = lines.fieldIndex(QStringLiteral("xvhao")), wxhtField = lines.fieldIndex(QStringLiteral("wxht")),
+              gsitem = lines.fieldIndex(QStringLiteral("gsitem"));
+    {
+        // Stepping through the lines for their state only: nothing that shows them follows.
+        const Dataset::ControlsDisabled quiet(lines);
+        for (int i = 0; i < lines.recordCount(); ++i) {
+            if (!lines.moveTo(i) || lines.rowStatus() == RowStatus::Unchanged)
+                continue;
+            const QVariant link = lines.valueAt(i, xvhao);
+            if (!isLink(link))
+                continue;
+            QString wxht = lines.valueAt(i, wxhtField).toString().trimmed();
+            if (wxht.isEmpty())
+                wxht = headerWxht.trimmed();
+            if (!wxht.isEmpty())
+                links.append({i, lines.valueAt(i, gsitem).toString().trimmed(), wxht, link.toLongLong()});
+        }
+        if (keep >= 0 && keep < lines.recordCount())
+            lines.moveTo(keep);
     }
-    if (keep >= 0 && keep < lines.recordCount())
-        lines.moveTo(keep);
     return links;
 }
 

@@ -580,6 +580,72 @@ private slots:
         QCOMPARE(one(db, QStringLiteral("select unitprice from cdetails where cntr_id=:c and item=1"), p).toDouble(), 13.0);
     }
 
+    // After a save the editor keeps the lines it wrote instead of reading them again: every
+    // value of every line held is what the database then holds (the stamps, the marks, the
+    // default delivery given to lines without one, a line numbered anew), in the order a read
+    // gives.
+    void savedLinesAsStored_data() { kvtest::addDbKinds(); }
+    void savedLinesAsStored()
+    {
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addExportContract(db, QStringLiteral("EX-S")));
+        const QVariant a = addExportLine(db, QStringLiteral("EX-S"), 1, QStringLiteral("A"), QStringLiteral("K1"), QStringLiteral("PO1"), 10, 2);
+        QVERIFY(a.isValid());
+        QVERIFY(addPurchaseContract(db, QStringLiteral("P-S"), QStringLiteral("EX-S")));
+        QVERIFY(kvtest::insert(db, QStringLiteral("cntrmark"), {{QStringLiteral("cntr_id"), QStringLiteral("P-S")}, {QStringLiteral("leibie"), 1},
+                                                               {QStringLiteral("xh"), QStringLiteral("1")}, {QStringLiteral("description"), QStringLiteral("ITEM")},
+                                                               {QStringLiteral("category"), QStringLiteral("公司货号")}}));
+        // Line 1 without a delivery, line 2 with its own, line 3 already stamped as the save stamps it.
+        QVERIFY(addPurchaseLine(db, QStringLiteral("P-S"), 1, QStringLiteral("A"), {{QStringLiteral("khitem"), QStringLiteral("K1")}, {QStringLiteral("order_id"), QStringLiteral("PO1")}, {QStringLiteral("quantity"), 10}}).isValid());
+        QVERIFY(addPurchaseLine(db, QStringLiteral("P-S"), 2, QStringLiteral("B"), {{QStringLiteral("quantity"), 5},
+                                {QStringLiteral("delivery"), QDateTime(QDate(2026, 7, 9), QTime(0, 0))}}).isValid());
+        QVERIFY(addPurchaseLine(db, QStringLiteral("P-S"), 3, QStringLiteral("C"), {{QStringLiteral("quantity"), 2}, {QStringLiteral("wxht"), QStringLiteral("EX-S")},
+                                {QStringLiteral("ps_id"), QStringLiteral("P-S")}, {QStringLiteral("supplier_id"), QStringLiteral("F1")}, {QStringLiteral("update_new"), true},
+                                {QStringLiteral("shipmark"), QStringLiteral("ITEM C\r\n")}, {QStringLiteral("delivery"), QDateTime(QDate(2026, 5, 1), QTime(0, 0))}}).isValid());
+        kvtest::MessageBoxes boxes;
+        TfrmPurchaseEdit *ed = openPurchase(QStringLiteral("P-S"));
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        Dataset *lines = ed->lineGrid()->dataset();
+        ed->linkExportLines();
+        // A changed line, and the last line numbered before the others.
+        QVERIFY(goToItem(lines, 2));
+        QVERIFY(lines->setValue(QStringLiteral("color"), QStringLiteral("RED")));
+        QVERIFY(lines->post());
+        QVERIFY(goToItem(lines, 3));
+        QVERIFY(lines->setValue(QStringLiteral("item"), 0.5));
+        QVERIFY(lines->post());
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+
+        const QVariantMap p{{QStringLiteral("c"), QStringLiteral("P-S")}};
+        // What the save stored, worked out apart: the default delivery only where a line had none.
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c and wxht='EX-S' and ps_id=:c and supplier_id='F1'"), p), 3);
+        QCOMPARE(one(db, QStringLiteral("select delivery from cdetails where cntr_id=:c and item=1"), p).toDate(), QDate(2026, 5, 1));
+        QCOMPARE(one(db, QStringLiteral("select delivery from cdetails where cntr_id=:c and item=2"), p).toDate(), QDate(2026, 7, 9));
+        QCOMPARE(one(db, QStringLiteral("select gsitem from cdetails where cntr_id=:c and item=0.5"), p).toString().trimmed(), QStringLiteral("C"));
+        QCOMPARE(one(db, QStringLiteral("select shipmark from cdetails where cntr_id=:c and item=2"), p).toString(), QStringLiteral("ITEM B\r\n"));
+        QCOMPARE(one(db, QStringLiteral("select xvhao from cdetails where cntr_id=:c and item=1"), p).toLongLong(), a.toLongLong());
+
+        // The lines held against the lines read back, row by row and field by field.
+        Dataset stored(db, QStringLiteral("storedLines"));
+        stored.setSql(QStringLiteral("select * from cdetails where cntr_id=:c order by item"));
+        stored.setParam(QStringLiteral("c"), QStringLiteral("P-S"));
+        QVERIFY(stored.open());
+        QCOMPARE(lines->recordCount(), stored.recordCount());
+        QCOMPARE(stored.recordCount(), 3);
+        QCOMPARE(lines->valueAt(0, lines->fieldIndex(QStringLiteral("gsitem"))).toString().trimmed(), QStringLiteral("C"));
+        QVERIFY(!lines->hasPendingChanges());
+        const QStringList fields = stored.fieldNames();
+        for (int row = 0; row < stored.recordCount(); ++row)
+            for (const QString &f : fields) {
+                const QVariant held = lines->valueAt(row, lines->fieldIndex(f)), read = stored.valueAt(row, stored.fieldIndex(f));
+                QVERIFY2(held.isNull() == read.isNull() && held.toString() == read.toString(),
+                         qPrintable(QStringLiteral("row %1 %2: held %3, stored %4").arg(row).arg(f, held.toString(), read.toString())));
+            }
+        closeQuietly(ed);
+    }
+
     // With prcsize 0 the rate rule alone sets the price: unrounded.
     void rateWithoutRounding_data() { kvtest::addDbKinds(); }
     void rateWithoutRounding()

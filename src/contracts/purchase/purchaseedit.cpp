@@ -570,6 +570,7 @@ void TfrmPurchaseEdit::prepareSave()
     CalculateCost();
     const MarkSets sets = markSets();
     stampLines(*lines_, *contract_, contract_->flag(QStringLiteral("mkcategory")) ? &sets : nullptr);
+    giveHeldLinesDelivery();
 }
 
 std::optional<QString> TfrmPurchaseEdit::validate() const

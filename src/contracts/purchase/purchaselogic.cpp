@@ -88,27 +88,54 @@ QString MakeSide(const QList<MarkRow> &rows, const MarkLine &l, const QString &m
     return text;
 }
 
+namespace {
+
+// The fields a mark reads from a line, by their places in the lines.
+struct MarkLineFields {
+    explicit MarkLineFields(const Dataset &d)
+    {
+        for (const char *f : {"order_id", "gsitem", "khitem", "commodity", "description", "color", "codebar2", "unit", "packunit",
+                              "grsctn", "netctn", "length", "width", "height", "qtyctn", "inner", "packnum"})
+            at.push_back(d.fieldIndex(QString::fromLatin1(f)));
+    }
+    std::vector<int> at;
+};
+
+MarkLine markLineAt(const Dataset &d, int row, const MarkLineFields &f)
+{
+    auto text = [&](size_t i) { return d.valueAt(row, f.at[i]).toString().trimmed(); };
+    auto number = [&](size_t i) {
+        const QVariant v = d.valueAt(row, f.at[i]);
+        bool ok = false;
+        const double n = v.isNull() ? 0.0 : v.toDouble(&ok);
+        return ok ? n : 0.0;
+    };
+    MarkLine l;
+    l.orderId = text(0);
+    l.gsitem = text(1);
+    l.khitem = text(2);
+    l.commodity = text(3);
+    l.description = text(4);
+    l.color = text(5);
+    l.codebar2 = text(6);
+    l.unit = text(7);
+    l.packunit = text(8);
+    l.grsctn = number(9);
+    l.netctn = number(10);
+    l.length = number(11);
+    l.width = number(12);
+    l.height = number(13);
+    l.qtyctn = number(14);
+    l.inner = number(15);
+    l.packnum = number(16);
+    return l;
+}
+
+} // namespace
+
 MarkLine markLineOf(const Dataset &d)
 {
-    MarkLine l;
-    l.orderId = d.str(QStringLiteral("order_id"));
-    l.gsitem = d.str(QStringLiteral("gsitem"));
-    l.khitem = d.str(QStringLiteral("khitem"));
-    l.commodity = d.str(QStringLiteral("commodity"));
-    l.description = d.str(QStringLiteral("description"));
-    l.color = d.str(QStringLiteral("color"));
-    l.codebar2 = d.str(QStringLiteral("codebar2"));
-    l.unit = d.str(QStringLiteral("unit"));
-    l.packunit = d.str(QStringLiteral("packunit"));
-    l.grsctn = d.num(QStringLiteral("grsctn"));
-    l.netctn = d.num(QStringLiteral("netctn"));
-    l.length = d.num(QStringLiteral("length"));
-    l.width = d.num(QStringLiteral("width"));
-    l.height = d.num(QStringLiteral("height"));
-    l.qtyctn = d.num(QStringLiteral("qtyctn"));
-    l.inner = d.num(QStringLiteral("inner"));
-    l.packnum = d.num(QStringLiteral("packnum"));
-    return l;
+    return markLineAt(d, d.recNo(), MarkLineFields(d));
 }
 
 QList<MarkRow> markRowsOf(const Dataset &marks)
@@ -300,42 +327,48 @@ void stampLines(Dataset &lines, const Dataset &header, const MarkSets *marks)
 {
     if (!lines.isOpen() || lines.isEmpty())
         return;
-    const QVariant wxht = header.value(QStringLiteral("wxht"));
-    const QVariant factory = header.value(QStringLiteral("cust_id"));
-    const QVariant number = header.value(QStringLiteral("cntr_id"));
     const QString metric = header.str(QStringLiteral("metric"));
-    const QStringList fields = markFields();
+    const QStringList marked = markFields();
+    // The fields every line takes, in the order they are set: the generated marks first.
+    QStringList fields;
+    QVariantList shared; // the values that every line takes alike
+    if (marks)
+        fields = marked;
+    fields << QStringLiteral("wxht") << QStringLiteral("supplier_id") << QStringLiteral("ps_id") << QStringLiteral("update_new");
+    shared << header.value(QStringLiteral("wxht")) << header.value(QStringLiteral("cust_id")) << header.value(QStringLiteral("cntr_id"))
+           << QVariant(true);
+    std::vector<int> at;
+    for (const QString &f : std::as_const(fields))
+        at.push_back(lines.fieldIndex(f));
+    const MarkLineFields markFieldsAt(lines);
+    auto same = [](const QVariant &now, const QVariant &v) { return now.isNull() == v.isNull() && now.toString() == v.toString(); };
     const int here = lines.recNo();
-    lines.disableControls();
-    auto same = [&lines](const QString &field, const QVariant &v) {
-        const QVariant now = lines.value(field);
-        return now.isNull() == v.isNull() && now.toString() == v.toString();
-    };
-    for (bool more = lines.first(); more && !lines.eof(); more = lines.next()) {
-        QList<QPair<QString, QVariant>> values;
+    const Dataset::ControlsDisabled quiet(lines);
+    QVariantList values;
+    const int count = lines.recordCount();
+    for (int row = 0; row < count; ++row) {
+        values.clear();
         if (marks) {
-            const MarkLine line = markLineOf(lines);
+            const MarkLine line = markLineAt(lines, row, markFieldsAt);
             for (int i = 0; i < 4; ++i)
-                values.append({fields.at(i), MakeSide(marks->rows[i], line, metric)});
+                values << MakeSide(marks->rows[i], line, metric);
         }
-        values.append({QStringLiteral("wxht"), wxht});
-        values.append({QStringLiteral("supplier_id"), factory});
-        values.append({QStringLiteral("ps_id"), number});
-        values.append({QStringLiteral("update_new"), true});
-        bool changes = false;
-        for (const auto &v : values)
-            changes = changes || !same(v.first, v.second);
-        if (!changes)
+        values << shared;
+        // Only a line that something changes is edited (each field as read, unchanged ones left).
+        std::vector<int> changed;
+        for (int i = 0; i < int(values.size()); ++i)
+            if (!same(lines.valueAt(row, at[size_t(i)]), values.at(i)))
+                changed.push_back(i);
+        if (changed.empty())
             continue;
+        lines.moveTo(row);
         lines.edit();
-        for (const auto &v : values)
-            if (!same(v.first, v.second))
-                lines.setValue(v.first, v.second);
+        for (int i : changed)
+            lines.setValue(fields.at(i), values.at(i));
         if (!lines.post())
             lines.cancel();
     }
     lines.moveTo(here);
-    lines.enableControls();
 }
 
 // ---- unlinking and deleting -------------------------------------------------------------------

@@ -2705,6 +2705,8 @@ QString serverArrayType(const schema::Column *c)
         return QStringLiteral("double precision");
     case schema::ColType::DateTime:
         return QStringLiteral("timestamp");
+    case schema::ColType::YesNo:
+        return QStringLiteral("boolean");
     default:
         return {};
     }
