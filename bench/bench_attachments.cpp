@@ -7,7 +7,6 @@
 //    picture each): opening its list and painting the visible rows.
 //
 //   bench_attachments [--pg] [megabytes (50)] [picture rows (1000)]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/attachments.h"
@@ -128,7 +127,6 @@ void pictureRows(const Db &db, int count)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     bench::Target target(argc, argv);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -12,7 +12,6 @@
 // standard).
 //
 //   bench_commodity [--pg] [commodities (100000)]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -131,7 +130,6 @@ bool generate(const QString &file, int commodities, int first, int last)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

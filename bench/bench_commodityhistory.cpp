@@ -11,7 +11,6 @@
 //     then written in one transaction.
 //
 //   bench_commodityhistory [--pg]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -104,7 +103,6 @@ excel::Cell numberCell(double n) { return {excel::CellType::Number, {}, n, {}}; 
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

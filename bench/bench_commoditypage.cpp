@@ -10,7 +10,6 @@
 //     libxlsxwriter writing the same cells and pictures into a new workbook.
 //
 //   bench_commoditypage [--pg]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 
@@ -127,7 +126,6 @@ double xlsxwriterFloor(const QString &path, const QByteArray &picture, int commo
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

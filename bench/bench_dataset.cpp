@@ -4,7 +4,6 @@
 // the C library, the memory the rows take, the first grid screen, every field of every row
 // read, and a list page's open with its first screen; then a batch write of 1,000 lines.
 //   bench_dataset [--pg] [customers] [lines]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/engine/datasetmodel.h"
@@ -117,7 +116,6 @@ void fill(const QString &file, int customers, int lines)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);

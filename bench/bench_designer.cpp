@@ -4,7 +4,6 @@
 // engine's own load of the same file and the write of its text.
 //
 //   bench_designer
-#include "data/engine/processheap.h"
 #include "platform/report/designcanvas.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reporttemplate.h"
@@ -94,7 +93,6 @@ void run(const QString &name, const QString &path)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     const QDir templates(QStringLiteral(KORVALIS_TEMPLATE_DIR "/report"));

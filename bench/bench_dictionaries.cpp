@@ -6,7 +6,6 @@
 //     each keystroke of its filter (all columns, then one column) until the grid is painted.
 //
 //   bench_dictionaries [--pg] [commodities] [sharing] [partners]
-#include "data/engine/processheap.h"
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/session.h"
@@ -95,7 +94,6 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     bench::Target database(argc, argv);
     QApplication app(argc, argv);

@@ -24,7 +24,6 @@
 //
 // --db keeps the generated SQLite file in FILE and uses it again when it is there (the sizes
 // are then those of the file), for runs under a profiler.
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -295,7 +294,6 @@ int wholeProcess(const QString &caption)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     if (argc == 3 && qstrcmp(argv[1], "--whole") == 0) {
         QApplication app(argc, argv);

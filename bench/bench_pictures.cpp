@@ -15,7 +15,6 @@
 //    process (what the program does) and in this process (what it did), per picture.
 //
 //   bench_pictures [--pg] [pictures per format (1000)] [commodities (100000)]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -260,7 +259,6 @@ void browsing(bench::Target &target, const QTemporaryDir &dir, int commodities)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);

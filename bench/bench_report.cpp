@@ -6,7 +6,6 @@
 // database through datasets, as the print hub gives them: SQLite, or (--pg) the tests' server.
 //
 //   bench_report [--pg] [output folder]      (default: the system's temporary folder)
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchpdffloor.h"
 #include "data/engine/dataset.h"
@@ -169,7 +168,6 @@ bool fill(const kv::Db &db)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     const bool server = bench::takeFlag(argc, argv, "--pg");
     QApplication app(argc, argv);

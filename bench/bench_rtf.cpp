@@ -6,7 +6,6 @@
 //   bench_rtf [runs]      (default 5)
 //
 // No database is involved: --pg is accepted, so that every benchmark takes it, and changes nothing.
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "platform/picture/picture.h"
 #include "platform/rtf/rtf.h"
@@ -135,7 +134,6 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     benchdata::offscreenUnlessSet();
     if (bench::takeFlag(argc, argv, "--pg"))
         std::printf("database: none (RTF only; --pg changes nothing)\n");

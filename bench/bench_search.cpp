@@ -6,7 +6,6 @@
 // follow-up note) is set beside the plain quotation query.
 //
 //   bench_search [--pg] [partners] [quotations] [contracts]
-#include "data/engine/processheap.h"
 #include "app/install.h"
 #include "benchcounter.h"
 #include "benchdb.h"
@@ -106,7 +105,6 @@ struct Case {
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     // Sizes from the command line, in the order of the usage line above.
     bench::Target database(argc, argv);
     auto size = [&](int i, int fallback) { return argc > i ? atoi(argv[i]) : fallback; };

@@ -5,7 +5,6 @@
 // tests' server.
 //
 //   bench_useradmin [--pg] [persons] [contracts]
-#include "data/engine/processheap.h"
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/engine/db.h"
@@ -108,7 +107,6 @@ void run(const Db &db, const char *label, int persons)
 
 int main(int argc, char **argv)
 {
-    kv::reserveHeap(); // as the program's main() does
     bench::Target database(argc, argv);
     QCoreApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -8,8 +8,6 @@
 #include <functional>
 #include <sqlite3.h>
 
-#include "data/engine/processheap.h"
-
 namespace benchdata {
 
 inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -55,7 +53,6 @@ inline void offscreenUnlessSet()
 // output printed as it comes.
 inline void prepareProcess()
 {
-    kv::reserveHeap(); // as the program's main() does
     offscreenUnlessSet();
     setvbuf(stdout, nullptr, _IOLBF, 0);
 }

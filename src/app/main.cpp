@@ -2,7 +2,6 @@
 // modules in their order, the login, then the message loop.
 #include "data/databusiness.h"
 #include "data/documentdata.h"
-#include "data/engine/processheap.h"
 #include "forms/progress.h"
 #include "app/start.h"
 #include "lists/listpage.h"
@@ -28,7 +27,6 @@ static int fail(const DbError &e)
 
 int main(int argc, char **argv)
 {
-    reserveHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Korvalis"));
     loadQtTranslation();

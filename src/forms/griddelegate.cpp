@@ -9,14 +9,7 @@
 
 namespace kv {
 
-namespace {
-
-// Layouts kept per delegate: a few screens of a wide grid.
-constexpr int kKeptTexts = 2000;
-
-// The Fusion style, whose item painting this delegate follows; another style (or a style
-// sheet's) draws its cells itself.
-bool drawnHere(const QStyle *style)
+bool isFusionStyle(const QStyle *style)
 {
     static const QStyle *last = nullptr;
     static bool fusion = false;
@@ -26,6 +19,11 @@ bool drawnHere(const QStyle *style)
     }
     return fusion;
 }
+
+namespace {
+
+// Layouts kept per delegate: a few screens of a wide grid.
+constexpr int kKeptTexts = 2000;
 
 // The style's lines of a cell's text: each as wide as the room, one under the other. With a
 // height, the lines stop at the last one that fits when the next would not (that line is
@@ -153,7 +151,7 @@ void GridItemDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     // A text without a check box or an icon that shows selected across its cell: the style's
     // text rect is the whole cell.
     if ((opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))
-        || (opt.state & QStyle::State_Editing) || !opt.showDecorationSelected || !drawnHere(style)
+        || (opt.state & QStyle::State_Editing) || !opt.showDecorationSelected || !isFusionStyle(style)
         || opt.text.contains(QChar(0x9c)) // a text of variants (the longest that fits shows)
         || !style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &opt, w)) {
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);

@@ -17,7 +17,13 @@
 
 #include <vector>
 
+class QStyle;
+
 namespace kv {
+
+// Whether `style` is Fusion, whose painting of cells and tool bars the program's own painting
+// follows (GridItemDelegate, the tool bars' kept look); another style draws them itself.
+bool isFusionStyle(const QStyle *style);
 
 class GridItemDelegate : public QStyledItemDelegate {
 public:

@@ -1,5 +1,7 @@
 #include "forms/toolbarlook.h"
 
+#include "forms/griddelegate.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QMainWindow>
@@ -39,8 +41,6 @@ size_t paletteKey(const QPalette &palette)
         }
     return seed;
 }
-
-bool fusion(const QStyle *style) { return style && qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0; }
 
 // Everything the style's painting of the bar reads from its option.
 struct Key {
@@ -82,7 +82,7 @@ private:
     bool paint(QToolBar *bar)
     {
         QStyle *style = bar->style();
-        if (!fusion(style) || bar->isWindow() || !qobject_cast<QMainWindow *>(bar->parentWidget()))
+        if (!isFusionStyle(style) || bar->isWindow() || !qobject_cast<QMainWindow *>(bar->parentWidget()))
             return false;
         if (const auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
             more && more->isVisible())
