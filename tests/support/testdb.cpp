@@ -132,6 +132,11 @@ void addDbKinds()
 std::optional<kv::Db> dbForRow(QString *why)
 {
     QFETCH(QString, kind);
+    return dbForKind(kind, why);
+}
+
+std::optional<kv::Db> dbForKind(const QString &kind, QString *why)
+{
     if (kind == QLatin1String("sqlite"))
         return sqliteDb();
     auto db = serverDb();

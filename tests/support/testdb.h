@@ -27,6 +27,8 @@ kv::Db secondConnection(const kv::Db &db, const QString &connectionName);
 void addDbKinds();
 // Opens a fresh database of the current row's kind; nullopt when it cannot be had here.
 std::optional<kv::Db> dbForRow(QString *why);
+// The same for a kind given by name: "sqlite", or "postgres" for the server.
+std::optional<kv::Db> dbForKind(const QString &kind, QString *why);
 // A temporary installation folder (KORVALIS_HOME) that lives until the process ends.
 QString tempHome();
 

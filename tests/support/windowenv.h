@@ -49,7 +49,10 @@ inline WindowEnv *windowEnv(const QString &kind, const std::function<bool(const 
     static QHash<QString, WindowEnv *> envs;
     WindowEnv *e = envs.value(kind);
     if (!e) {
-        auto db = dbForRow(why);
+        // The kind is the first word of the row's name ("postgres 全部"); a row named otherwise
+        // gives it in its "kind" column.
+        const QString named = kind.section(QLatin1Char(' '), 0, 0);
+        auto db = named == QLatin1String("sqlite") || named == QLatin1String("postgres") ? dbForKind(named, why) : dbForRow(why);
         if (!db)
             return nullptr;
         if (!fill(*db)) {
