@@ -7,10 +7,18 @@
 #include <cstdlib>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace benchdata {
 
 inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+// The process's minor page faults so far: first touches of new pages of memory.
+inline long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // Inserts `n` rows with one prepared statement; `bind` fills row i.
 inline void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)

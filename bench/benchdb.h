@@ -38,6 +38,7 @@ inline void printStep(const char *step, double took, double floor, int statement
 }
 
 using benchdata::ms;
+using benchdata::minorFaults;
 
 // The peak of the process's resident memory since the last reset, in MiB; resident() is the
 // memory now.
@@ -846,10 +847,15 @@ public:
     double measure(const kv::Db &db, const std::function<void()> &step, double *floorMs, int *statements = nullptr)
     {
         db.recordStatements();
+        const long faultsBefore = minorFaults();
         QElapsedTimer t;
         t.start();
         step();
         const double took = ms(t);
+        // KV_BENCH_FAULTS set: the new pages of memory the step touched first (each costs a
+        // trap into the kernel, far dearer on some virtual machines than on a desktop).
+        if (qEnvironmentVariableIsSet("KV_BENCH_FAULTS"))
+            printf("    (%ld pages of new memory touched)\n", minorFaults() - faultsBefore);
         const std::vector<kv::Db::Statement> done = db.recordedStatements();
         if (statements)
             *statements = int(done.size());

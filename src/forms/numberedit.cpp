@@ -1,27 +1,49 @@
 #include "forms/numberedit.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace kv::forms {
 
+namespace {
+
+// Digits (any script's decimal digits, as a pattern's \d takes them), an optional leading
+// minus and, for decimals, at most one point. Every beginning of such a text is such a text
+// too, so a text is either acceptable or not typable: there is no intermediate state.
+class NumberValidator final : public QValidator {
+public:
+    NumberValidator(bool integer, QObject *parent) : QValidator(parent), integer_(integer) {}
+
+    State validate(QString &input, int &) const override { return isNumberText(input, integer_) ? Acceptable : Invalid; }
+
+private:
+    bool integer_;
+};
+
+} // namespace
+
+bool isNumberText(QStringView text, bool integer)
+{
+    qsizetype i = 0;
+    if (i < text.size() && text[i] == u'-')
+        ++i;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.' && !integer && !point)
+            point = true;
+        else if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
 QLineEdit *newNumberEdit(QWidget *parent, bool integer)
 {
-    // One pattern of each kind, compiled once and shared by every edit (a form holds dozens;
-    // compiling each edit's own copy cost more than making the edit).
-    static const QRegularExpression whole = [] {
-        QRegularExpression re(QStringLiteral("^-?\\d*$"));
-        re.optimize();
-        return re;
-    }();
-    static const QRegularExpression decimal = [] {
-        QRegularExpression re(QStringLiteral("^-?\\d*(\\.\\d*)?$"));
-        re.optimize();
-        return re;
-    }();
+    // Checked by hand, not by a pattern: a pattern validator compiles its own copy of the
+    // pattern for each edit on its first check, and a form holds dozens of number edits.
     auto *e = new QLineEdit(parent);
-    e->setValidator(new QRegularExpressionValidator(integer ? whole : decimal, e));
+    e->setValidator(new NumberValidator(integer, e));
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return e;
 }

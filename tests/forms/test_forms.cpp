@@ -7,6 +7,7 @@
 #include "forms/changeguard.h"
 #include "forms/editorbase.h"
 #include "forms/form.h"
+#include "forms/numberedit.h"
 #include "forms/linegrid.h"
 #include "forms/picktarget.h"
 #include "forms/messages.h"
@@ -113,6 +114,40 @@ private slots:
     {
         session().CurrentDepart = QStringLiteral("外贸一部");
         session().CurrentUserName = QStringLiteral("张三");
+    }
+
+    // ---- number edits ----------------------------------------------------------------------
+
+    // What a user types into a number edit, key by key: keys that would make the text no
+    // number are not taken; the rest stay as typed.
+    void numberEdits_data()
+    {
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal") << false << QStringLiteral("12.50") << QStringLiteral("12.50");
+        QTest::newRow("negative") << false << QStringLiteral("-0.125") << QStringLiteral("-0.125");
+        QTest::newRow("second point dropped") << false << QStringLiteral("1.2.3") << QStringLiteral("1.23");
+        QTest::newRow("letters dropped") << false << QStringLiteral("a1b2e3") << QStringLiteral("123");
+        QTest::newRow("minus only in front") << false << QStringLiteral("5-5") << QStringLiteral("55");
+        QTest::newRow("leading point") << false << QStringLiteral(".5") << QStringLiteral(".5");
+        QTest::newRow("blank and comma") << false << QStringLiteral("1 000,5") << QStringLiteral("10005");
+        QTest::newRow("whole") << true << QStringLiteral("-42") << QStringLiteral("-42");
+        QTest::newRow("whole: no point") << true << QStringLiteral("4.2") << QStringLiteral("42");
+    }
+    void numberEdits()
+    {
+        QFETCH(bool, integer);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QWidget host;
+        QLineEdit *edit = forms::newNumberEdit(&host, integer);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), shown);
+        QVERIFY(edit->hasAcceptableInput());
+        // Set from code (a stored value shown), a text that is no number is not acceptable.
+        edit->setText(QStringLiteral("12x"));
+        QVERIFY(!edit->hasAcceptableInput());
     }
 
     // ---- mail links ------------------------------------------------------------------------
