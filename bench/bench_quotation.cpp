@@ -1,13 +1,16 @@
 // The quotation editor on generated data of realistic size: 200,000 quotations of 5 lines,
 // and three quotations of 100, 1,000 and 10,000 lines, each line with its picture row (photo
-// and thumbnail; on the quotation of 1,000 lines five real photos of 600 × 400). For each of the three: opening the editor to a usable window (header,
-// lines and pictures loaded, the first activation done), repricing every line by a
-// percentage (one transaction), editing one field of every line (the lines posted one by
-// one, as code moving over them posts them), saving, saving again after one line's price
-// changed, and stepping the line window through
-// every line in one turn of the event loop, and 200 steps painted after each. Every step prints its floor beside
-// it: the statements it ran, run again through the database's own library with each text
-// prepared once, on a twin of the database that follows it step by step.
+// and thumbnail; on the quotation of 1,000 lines five real photos of 600 × 400). For each of
+// the three: opening the editor to a usable window (header, lines and pictures loaded, the
+// first activation done), repricing every line by a percentage (one transaction), editing one
+// field of every line (the lines posted one by one, as code moving over them posts them),
+// saving, saving again after one line's price changed, and stepping the line window through
+// every line in one turn of the event loop, and 200 steps painted after each. Every step
+// prints its floor beside it: the statements it ran, run again through the database's own
+// library with each text prepared once, on a twin of the database that follows it step by
+// step. The line window's steps add to it what Qt alone takes to paint the window on the
+// lines shown (their pictures decoded by Qt's reader, the window repainted): their SQL is a
+// picture read per line painted, and the rest of their work is painting.
 //
 //   bench_quotation [--pg] [quotations] [lines of the biggest quotation]
 #include "benchdb.h"
@@ -19,11 +22,14 @@
 #include "data/session.h"
 #include "forms/linegrid.h"
 #include "lists/recordcommands.h"
+#include "platform/picture/pictureview.h"
 #include "quotations/lineeditor/prcecomedit.h"
 #include "quotations/quotation/quotationedit.h"
 #include "data/logincontext.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,6 +58,33 @@ void printStep(const char *step, double took, double floor, int statements)
 {
     printf("  %-44s %9.1f ms   floor %8.1f ms (%d statements)   %.2fx\n", step, took, floor, statements,
            floor > 0 ? took / floor : 0.0);
+}
+
+// What Qt alone takes to show the line window's current line once it has read it: each
+// picture shown decoded by Qt's own image reader at the size it is drawn, and the window
+// repainted as it stands (its panes keep what they decoded, so the repaint decodes nothing).
+double paintFloor(quotations::TfrmPrceComEdit *window)
+{
+    if (!window)
+        return 0;
+    QElapsedTimer t;
+    t.start();
+    for (int slot = 1; slot <= 5; ++slot) {
+        picture::PicturePane *pane = window->picture(slot);
+        if (!pane)
+            continue;
+        const QRect at = pane->pictureRect();
+        if (pane->isEmpty() || at.isEmpty() || !pane->isVisible())
+            continue;
+        QByteArray data = pane->pictureData();
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        reader.setScaledSize(reader.size().scaled(at.size(), Qt::KeepAspectRatioByExpanding));
+        if (reader.read().isNull())
+            fprintf(stderr, "picture floor: no picture decoded\n");
+    }
+    window->repaint();
+    return ms(t);
 }
 
 void fill(const QString &file, int quotations, int lines)
@@ -191,27 +224,42 @@ int main(int argc, char **argv)
 
             // The line window stepped from the first line to the last as code steps it, in one
             // turn of the event loop: each line shown in the form, the pictures read only for
-            // the line the window paints at the end.
+            // the line the window paints at the end. The steps run no SQL but the last line's
+            // pictures; what the window must do beyond that SQL is paint itself once. Its floor
+            // is that SQL plus what Qt alone takes to paint the same window on the same line:
+            // the line's pictures decoded by Qt's own reader at the size shown, and a repaint
+            // of the window as it stands (see paintFloor).
             lineSet->first();
             ed->showLineWindow(false);
             QPointer<quotations::TfrmPrceComEdit> window = quotations::TfrmPrceComEdit::current();
+            QApplication::processEvents(); // the window shown and painted on the first line
             took = database.measure(m.db, [&] {
                 while (window && window->onButton()->isEnabled())
                     window->stepOn();
                 QApplication::processEvents();
             }, &floor, &statements);
-            printStep("step the line window through every line", took, floor, statements);
+            printStep("step the line window through every line", took, floor + paintFloor(window), statements);
             // And as a user clicks "下一行": the window painted after every step, each line's
-            // pictures read (in one statement) and drawn; the first 200 steps.
+            // pictures read (in one statement) and drawn; the first 200 steps. The floor: the
+            // statements, and Qt painting each of those lines' windows as above.
             lineSet->first();
             QApplication::processEvents();
+            int steps = 0;
             took = database.measure(m.db, [&] {
-                for (int i = 0; i < 200 && window && window->onButton()->isEnabled(); ++i) {
+                for (; steps < 200 && window && window->onButton()->isEnabled(); ++steps) {
                     window->stepOn();
                     QApplication::processEvents();
                 }
             }, &floor, &statements);
-            printStep("up to 200 steps, painted after each", took, floor, statements);
+            double painted = 0;
+            lineSet->first();
+            QApplication::processEvents();
+            for (int i = 0; i < steps && window; ++i) {
+                window->stepOn();
+                QApplication::processEvents();
+                painted += paintFloor(window);
+            }
+            printStep("up to 200 steps, painted after each", took, floor + painted, statements);
             if (window)
                 window->close();
 
