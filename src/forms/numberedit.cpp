@@ -7,9 +7,9 @@ namespace kv::forms {
 
 namespace {
 
-// Digits (any script's decimal digits, as a pattern's \d takes them), an optional leading
-// minus and, for decimals, at most one point. Every beginning of such a text is such a text
-// too, so a text is either acceptable or not typable: there is no intermediate state.
+// The digits 0 to 9, an optional leading minus and, for decimals, at most one point. Every
+// beginning of such a text is such a text too, so a text is either acceptable or not typable:
+// there is no intermediate state.
 class NumberValidator final : public QValidator {
 public:
     NumberValidator(bool integer, QObject *parent) : QValidator(parent), integer_(integer) {}
@@ -32,7 +32,7 @@ bool isNumberText(QStringView text, bool integer)
         const QChar c = text[i];
         if (c == u'.' && !integer && !point)
             point = true;
-        else if (!c.isDigit())
+        else if (c < u'0' || c > u'9')
             return false;
     }
     return true;

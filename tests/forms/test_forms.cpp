@@ -132,6 +132,8 @@ private slots:
         QTest::newRow("minus only in front") << false << QStringLiteral("5-5") << QStringLiteral("55");
         QTest::newRow("leading point") << false << QStringLiteral(".5") << QStringLiteral(".5");
         QTest::newRow("blank and comma") << false << QStringLiteral("1 000,5") << QStringLiteral("10005");
+        // Full-width digits (typed with a Chinese input method on) are no number to store.
+        QTest::newRow("full-width digits") << false << QStringLiteral("１２3") << QStringLiteral("3");
         QTest::newRow("whole") << true << QStringLiteral("-42") << QStringLiteral("-42");
         QTest::newRow("whole: no point") << true << QStringLiteral("4.2") << QStringLiteral("42");
     }
@@ -142,7 +144,8 @@ private slots:
         QFETCH(QString, shown);
         QWidget host;
         QLineEdit *edit = forms::newNumberEdit(&host, integer);
-        QTest::keyClicks(edit, typed);
+        for (const QChar c : typed) // a key each, with its text (keyClicks takes ASCII only)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(edit->text(), shown);
         QVERIFY(edit->hasAcceptableInput());
         // Set from code (a stored value shown), a text that is no number is not acceptable.
