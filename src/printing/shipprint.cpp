@@ -31,8 +31,9 @@ QString causeOf(const DbError &err)
     return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
 }
 
-// Every row of a bound query, column names in lower case; a text that repeats in a column
-// (codes, units, names) is shared by its rows.
+// Every row of a bound query, column names in lower case, read compactly (a column empty in
+// every row keeps no cell: LineTable::layout); a text that repeats in a column (codes, units,
+// names) is shared by its rows.
 bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err)
 {
     auto q = db.exec(sql, params, err);
@@ -41,9 +42,10 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     const QSqlRecord rec = q->record();
     out->fields.clear();
     out->rows.clear();
+    out->layout = {};
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
-    if (!readRows(*q, &out->rows)) {
+    if (!readRows(*q, &out->rows, &out->layout)) {
         if (err)
             *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
         return false;
@@ -84,7 +86,7 @@ std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
     auto s = std::make_shared<MemoryDataSource>(t.fields);
     for (const auto &[name, column] : t.aliases)
         s->addAlias(name, column);
-    s->setRows(t.rows);
+    s->setRows(t.rows, t.layout.places, t.layout.nulls);
     return s;
 }
 
@@ -107,12 +109,7 @@ int whole(const QVariant &v)
 }
 
 // The value of column `f` (from LineTable::field, -1 when absent) in a row.
-const QVariant &at(const LineTable &t, int row, int f)
-{
-    static const QVariant none;
-    const QVariantList &r = t.rows.at(row);
-    return f >= 0 && f < r.size() ? r.at(f) : none;
-}
+const QVariant &at(const LineTable &t, int row, int f) { return t.cell(row, f); }
 
 // A stored date: a date or timestamp on the server, "yyyy-MM-dd HH:mm:ss" text in the file.
 QDate dateOf(const QVariant &v)
@@ -525,9 +522,10 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         LineTable custom;
         custom.fields = lines.fields;
         const int pk = lines.field(QStringLiteral("pkdetails"));
-        for (const QVariantList &r : lines.rows)
-            if (pk >= 0 && !r.value(pk).toString().isEmpty())
-                custom.rows << r;
+        custom.layout = lines.layout;
+        for (int r = 0; r < lines.rows.size(); ++r)
+            if (pk >= 0 && !lines.cell(r, pk).toString().isEmpty())
+                custom.rows << lines.rows.at(r);
         packing = rules::groupLines(custom, {}, order, 0);
     } else {
         packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order, 0);
@@ -559,8 +557,8 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         if (!readTable(db, QStringLiteral("select punit_c, punit_e from price_unit"), {}, &punits, &err))
             return fail(err);
         QHash<QString, QString> english;
-        for (const QVariantList &r : punits.rows)
-            english.insert(r.value(0).toString().trimmed(), r.value(1).toString());
+        for (int r = 0; r < punits.rows.size(); ++r)
+            english.insert(punits.cell(r, 0).toString().trimmed(), punits.cell(r, 1).toString());
         const int punit = invoice.fieldIndex(QStringLiteral("punit"));
         addColumn(invoice, QStringLiteral("punit_e"),
                   [&](int r) { return english.value(invoice.at(r, punit).toString().trimmed()); });

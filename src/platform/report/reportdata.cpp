@@ -41,7 +41,12 @@ void MemoryDataSource::addRow(const QVariantMap &values)
     rows_.push_back(row);
 }
 
-void MemoryDataSource::setRows(const QList<QVariantList> &rows) { rows_ = rows; }
+void MemoryDataSource::setRows(const QList<QVariantList> &rows, const QList<int> &places, const QVariantList &nulls)
+{
+    rows_ = rows;
+    places_ = places;
+    nulls_ = nulls;
+}
 
 int MemoryDataSource::addColumn(const QString &name, QVariantList values)
 {
@@ -74,7 +79,14 @@ const QVariant &MemoryDataSource::at(int row, int field) const
         return none;
     if (field < fields_.size()) {
         const QVariantList &r = rows_.at(row);
-        return field < r.size() ? r.at(field) : none;
+        if (places_.isEmpty())
+            return field < r.size() ? r.at(field) : none;
+        if (field >= places_.size())
+            return none;
+        const int slot = places_.at(field);
+        if (slot >= 0 && slot < r.size())
+            return r.at(slot);
+        return field < nulls_.size() ? nulls_.at(field) : none;
     }
     const size_t apart = size_t(field - fields_.size());
     if (apart >= columns_.size())

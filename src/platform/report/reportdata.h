@@ -40,16 +40,22 @@ public:
     void addAlias(const QString &name, int field);
     void addRow(const QVariantList &values);       // values in field order
     void addRow(const QVariantMap &values);        // values by field name
-    // The rows, shared with `rows` (values in field order; a row shorter than the fields
-    // reads null past its end).
-    void setRows(const QList<QVariantList> &rows);
+    // The rows, shared with `rows`: values in field order, or with `places` field i is value
+    // places[i] of a row (-1: none), a field without its value reading nulls[i]. A row
+    // shorter than the fields reads null past its end.
+    void setRows(const QList<QVariantList> &rows, const QList<int> &places = {}, const QVariantList &nulls = {});
     // A further field whose values are held apart, one per row (a row past their end reads
     // null); its index. A name the source has already reads this field from then on.
     int addColumn(const QString &name, QVariantList values);
     // Every name that reads field `field` reads `values` instead (held apart as addColumn
     // holds them); the rows are not touched.
     void replaceColumn(int field, QVariantList values);
-    void clear() { rows_.clear(); }
+    void clear()
+    {
+        rows_.clear();
+        places_.clear();
+        nulls_.clear();
+    }
 
     int rowCount() const override { return int(rows_.size()); }
     int fieldIndex(const QString &name) const override;
@@ -62,6 +68,8 @@ private:
     QStringList fields_, aliases_;
     QHash<QString, int> index_;
     QList<QVariantList> rows_;
+    QList<int> places_;
+    QVariantList nulls_;
     // Fields fields_.size() + i, held apart.
     std::vector<QVariantList> columns_;
 };
