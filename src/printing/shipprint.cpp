@@ -168,7 +168,7 @@ void blank(MemoryDataSource &s, const QStringList &columns)
 {
     for (const QString &c : columns)
         if (const int f = s.fieldIndex(c); f >= 0)
-            s.replaceColumn(f, QVariantList(s.rowCount()));
+            s.replaceColumn(f, {}); // null in every row, without a value held
 }
 
 // Line prices and amounts leave the data without the sales flag; purchase figures without
@@ -215,6 +215,7 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
             g = int(out.rows.size());
             groupOf.insert(key, g);
             QVariantList row;
+            row.reserve(out.fields.size());
             for (const int k : std::as_const(keyAt))
                 row << at(rows, r, k);
             row << at(rows, r, xh) << at(rows, r, invoice);
@@ -636,8 +637,9 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
             return q == 0 ? QVariant() : QVariant(double(real(total.at(r, customsAmount)) / q));
         });
     }
-    addColumn(total, QStringLiteral("95price"), [](int) { return QVariant(); });
-    addColumn(total, QStringLiteral("95amount"), [](int) { return QVariant(); });
+    // Null in every row, without a value held.
+    total.addColumn(QStringLiteral("95price"), {});
+    total.addColumn(QStringLiteral("95amount"), {});
     hidePrices(total, request);
     if (!steps.step(4))
         return cancelled();

@@ -109,6 +109,8 @@ int compareSortValues(const SortValue &a, const SortValue &b)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     QString madeX, madeY;
     const QStringView x = textIn(*a.value, madeX), y = textIn(*b.value, madeY);
+    if (x.data() == y.data() && x.size() == y.size())
+        return 0; // one text, shared by the lines that hold it
     const int c = x.compare(y, Qt::CaseInsensitive);
     return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
