@@ -25,18 +25,16 @@ using rules::LineTable;
 namespace {
 
 const QString kKey = QStringLiteral("key");
-// Room kept in each row read for the columns that the print adds to it (addColumn), so that
-// adding one does not copy every row.
-constexpr int kAddedColumns = rules::kRoomForAddedColumns;
 
 QString causeOf(const DbError &err)
 {
     return err.cause.isEmpty() ? err.message : err.message + QLatin1Char('\n') + err.cause;
 }
 
-// Every row of a bound query, column names in lower case, each row with room for `room`
-// columns more; a text that repeats in a column (codes, units, names) is shared by its rows.
-bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err, int room = 0)
+// Every row of a bound query, column names in lower case, read compactly (a column empty in
+// every row keeps no cell: LineTable::layout); a text that repeats in a column (codes, units,
+// names) is shared by its rows.
+bool readTable(const Db &db, const QString &sql, const QVariantMap &params, LineTable *out, DbError *err)
 {
     auto q = db.exec(sql, params, err);
     if (!q)
@@ -44,9 +42,10 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
     const QSqlRecord rec = q->record();
     out->fields.clear();
     out->rows.clear();
+    out->layout = {};
     for (int i = 0; i < rec.count(); ++i)
         out->fields << rec.fieldName(i).toLower();
-    if (!readRows(*q, &out->rows, room)) {
+    if (!readRows(*q, &out->rows, &out->layout)) {
         if (err)
             *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
         return false;
@@ -55,7 +54,7 @@ bool readTable(const Db &db, const QString &sql, const QVariantMap &params, Line
 }
 
 // The assortment rows of a document's lines (by the line's id, category "发票"), with their
-// colours, each with room for the figures the print adds.
+// colours.
 bool readAssortments(const Db &db, const QString &key, LineTable *out, DbError *err)
 {
     return readTable(db, QStringLiteral(
@@ -64,7 +63,7 @@ bool readAssortments(const Db &db, const QString &key, LineTable *out, DbError *
                              " left outer join color c on c.colorno=b.colorno"
                              " where a.invoice_id=:key and b.invoice_id=:key and b.category=:category"
                              " order by a.item, a.id, b.item, b.xh"),
-                     {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, out, err, 8);
+                     {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, out, err);
 }
 
 // The purchase records of a document's lines: the purchase-contract line of each export line.
@@ -79,13 +78,15 @@ bool readPurchaseRecords(const Db &db, const QString &key, LineTable *out, DbErr
                      {{kKey, key}}, out, err);
 }
 
+// The rows of `t` as a report source, shared with it (nothing is copied): the columns the
+// print adds to a list are held apart (addColumn), so that a list of the lines as they are
+// keeps their rows.
 std::shared_ptr<MemoryDataSource> toSource(const LineTable &t)
 {
     auto s = std::make_shared<MemoryDataSource>(t.fields);
     for (const auto &[name, column] : t.aliases)
         s->addAlias(name, column);
-    for (const QVariantList &r : t.rows)
-        s->addRow(r);
+    s->setRows(t.rows, t.layout.places, t.layout.nulls);
     return s;
 }
 
@@ -108,12 +109,7 @@ int whole(const QVariant &v)
 }
 
 // The value of column `f` (from LineTable::field, -1 when absent) in a row.
-const QVariant &at(const LineTable &t, int row, int f)
-{
-    static const QVariant none;
-    const QVariantList &r = t.rows.at(row);
-    return f >= 0 && f < r.size() ? r.at(f) : none;
-}
+const QVariant &at(const LineTable &t, int row, int f) { return t.cell(row, f); }
 
 // A stored date: a date or timestamp on the server, "yyyy-MM-dd HH:mm:ss" text in the file.
 QDate dateOf(const QVariant &v)
@@ -125,89 +121,66 @@ QDate dateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-// The columns of `t` under further names, in place: `aliases` (new name ← column, "trim:" for
-// a trimmed text). A new name of a column as it is reads that column (LineTable::aliases:
-// nothing is copied); a trimmed text is a column of its own, and a name that `t` has already
-// takes the aliased value.
-void alias(LineTable &t, const QList<QPair<QString, QString>> &aliases)
+// The value of `name` in the first row (a document, a customer), invalid when absent.
+QVariant first(const MemoryDataSource &s, const QString &name) { return s.at(0, s.fieldIndex(name)); }
+
+// Column `name` of `s` made row by row; a name `s` has already takes the new values for
+// every name that reads its column.
+void addColumn(MemoryDataSource &s, const QString &name, const std::function<QVariant(int row)> &value)
 {
-    QList<int> from, to;
-    QList<bool> trim;
-    const int width = int(t.fields.size());
-    for (const auto &[name, column] : aliases) {
-        const bool tr = column.startsWith(QStringLiteral("trim:"));
-        if (!tr && t.field(name) < 0) {
-            if (const int f = t.field(column); f >= 0) {
-                t.aliases << qMakePair(name, f);
-                continue;
-            }
+    QVariantList values;
+    values.reserve(s.rowCount());
+    for (int r = 0; r < s.rowCount(); ++r)
+        values << value(r);
+    if (const int f = s.fieldIndex(name); f >= 0)
+        s.replaceColumn(f, std::move(values));
+    else
+        s.addColumn(name, std::move(values));
+}
+
+// The columns of `s` under further names: `aliases` (new name ← column, "trim:" for a trimmed
+// text), each column as `s` came. A name of a column as it is reads that column (nothing is
+// copied); a trimmed text is a column of its own. A name that `s` has already reads the
+// aliased value from then on; other names of its column keep theirs.
+void alias(MemoryDataSource &s, const QList<QPair<QString, QString>> &aliases)
+{
+    QList<int> from;
+    for (const auto &[name, column] : aliases)
+        from << s.fieldIndex(column.startsWith(QStringLiteral("trim:")) ? column.mid(5) : column);
+    for (int i = 0; i < aliases.size(); ++i) {
+        const QString &name = aliases.at(i).first;
+        const int f = from.at(i);
+        if (!aliases.at(i).second.startsWith(QStringLiteral("trim:")) && f >= 0) {
+            s.addAlias(name, f);
+            continue;
         }
-        from << t.field(tr ? column.mid(5) : column);
-        trim << tr;
-        int f = t.field(name);
-        if (f < 0) {
-            t.fields << name;
-            f = int(t.fields.size()) - 1;
+        QVariantList values;
+        values.reserve(s.rowCount());
+        for (int r = 0; r < s.rowCount(); ++r) {
+            const QVariant &v = s.at(r, f);
+            values << (v.isNull() ? v : QVariant(v.toString().trimmed()));
         }
-        to << f;
-    }
-    const int added = int(t.fields.size()) - width;
-    // An alias into a new column from a column the row came with is copied straight; one
-    // that replaces a column is taken from the row as it came and written after the others.
-    QList<int> direct, later;
-    for (int i = 0; i < from.size(); ++i)
-        if (from.at(i) != to.at(i) || trim.at(i))
-            (to.at(i) >= width && from.at(i) < width ? direct : later) << i;
-    auto valueOf = [&](const QVariantList &r, int i) {
-        QVariant v = from.at(i) < 0 ? QVariant() : r.value(from.at(i));
-        if (trim.at(i) && !v.isNull())
-            v = v.toString().trimmed();
-        return v;
-    };
-    QVarLengthArray<QVariant, 32> values(later.size());
-    for (QVariantList &r : t.rows) {
-        for (int k = 0; k < later.size(); ++k)
-            values[k] = valueOf(r, later.at(k));
-        if (added > 0)
-            r.resize(width + added);
-        for (const int i : std::as_const(direct))
-            r[to.at(i)] = valueOf(r, i);
-        for (int k = 0; k < later.size(); ++k)
-            r[to.at(later.at(k))] = std::move(values[k]);
+        s.addColumn(name, std::move(values));
     }
 }
 
-void addColumn(LineTable &t, const QString &name, const std::function<QVariant(int row)> &value)
-{
-    int f = t.field(name);
-    if (f < 0) {
-        t.fields << name;
-        f = int(t.fields.size()) - 1;
-        for (QVariantList &r : t.rows)
-            r << QVariant();
-    }
-    for (int r = 0; r < t.rows.size(); ++r)
-        t.rows[r][f] = value(r);
-}
-
-void blank(LineTable &t, const QStringList &columns)
+void blank(MemoryDataSource &s, const QStringList &columns)
 {
     for (const QString &c : columns)
-        if (const int f = t.field(c); f >= 0)
-            for (QVariantList &r : t.rows)
-                r[f] = QVariant();
+        if (const int f = s.fieldIndex(c); f >= 0)
+            s.replaceColumn(f, {}); // null in every row, without a value held
 }
 
 // Line prices and amounts leave the data without the sales flag; purchase figures without
 // the purchase flag.
-void hidePrices(LineTable &t, const lists::PrintRequest &request)
+void hidePrices(MemoryDataSource &s, const lists::PrintRequest &request)
 {
     if (request.xs != QStringLiteral("1"))
-        blank(t, {QStringLiteral("unitprice"), QStringLiteral("amount"), QStringLiteral("bg_price"), QStringLiteral("报关金额"),
+        blank(s, {QStringLiteral("unitprice"), QStringLiteral("amount"), QStringLiteral("bg_price"), QStringLiteral("报关金额"),
                   QStringLiteral("usdfobamt"), QStringLiteral("unitprice1"), QStringLiteral("amount1"), QStringLiteral("结汇金额"),
                   QStringLiteral("price1"), QStringLiteral("报关单价")});
     if (request.cg != QStringLiteral("1"))
-        blank(t, {QStringLiteral("yjcgdj"), QStringLiteral("kgprice"), QStringLiteral("kgamt"), QStringLiteral("kgrmb")});
+        blank(s, {QStringLiteral("yjcgdj"), QStringLiteral("kgprice"), QStringLiteral("kgamt"), QStringLiteral("kgrmb")});
 }
 
 // The size totals of the assortment rows grouped by `keys` (lower-case column names; codes
@@ -242,6 +215,7 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
             g = int(out.rows.size());
             groupOf.insert(key, g);
             QVariantList row;
+            row.reserve(out.fields.size());
             for (const int k : std::as_const(keyAt))
                 row << at(rows, r, k);
             row << at(rows, r, xh) << at(rows, r, invoice);
@@ -269,6 +243,14 @@ LineTable sizeTotals(const LineTable &rows, const QStringList &keys)
         sorted.rows << out.rows.at(g);
     return sorted;
 }
+
+// A carton line of the customs summary: the count, the package and the description.
+struct PackwordKey {
+    double count;
+    QString package, description;
+    bool operator==(const PackwordKey &o) const = default;
+};
+size_t qHash(const PackwordKey &k, size_t seed = 0) { return qHashMulti(seed, k.count, k.package, k.description); }
 
 struct Steps {
     ProgressSink *sink;
@@ -409,7 +391,7 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
 
     // The document row with its lookups.
     LineTable doc;
-    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err, kAddedColumns))
+    if (!readTable(db, QStringLiteral("select * from document where invoice_id=:key"), byKey, &doc, &err))
         return fail(err);
     if (doc.rows.isEmpty()) {
         if (error)
@@ -465,7 +447,9 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
             meas += real(at(lines, r, fMeas));
         }
     }
-    auto put = [&doc](const QString &f, const QVariant &v) { addColumn(doc, f, [v](int) { return v; }); };
+    d.document = toSource(doc);
+    MemoryDataSource &header = *d.document;
+    auto put = [&header](const QString &f, const QVariant &v) { addColumn(header, f, [v](int) { return v; }); };
     if (amount != 0)
         put(QStringLiteral("totalamt"), double(amount));
     put(QStringLiteral("报关金额总计"), double(customs));
@@ -479,22 +463,22 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         put(QStringLiteral("totalnet"), double(net));
     if (meas != 0)
         put(QStringLiteral("totalvol"), double(num::roundHalfEven(meas, 3)));
-    const num::Real totalamt = real(doc.value(0, QStringLiteral("totalamt")));
-    const num::Real commission = real(doc.value(0, QStringLiteral("commission")));
-    const QString cmethod = doc.value(0, QStringLiteral("cmethod")).toString();
+    const num::Real totalamt = real(first(header, QStringLiteral("totalamt")));
+    const num::Real commission = real(first(header, QStringLiteral("commission")));
+    const QString cmethod = first(header, QStringLiteral("cmethod")).toString();
     const num::Real rate = real(currency.value(QStringLiteral("usdrate")));
     if (const num::Opt usd = rules::usdAmount(totalamt, cmethod, commission, rate))
         put(QStringLiteral("usdamt"), double(*usd));
     const rules::CommissionFigures cf = rules::commissionFigures(cmethod, commission, totalamt, customs);
-    const num::Real netAmt = rules::totalNetAmount(totalamt, cf.amount, real(doc.value(0, QStringLiteral("扣减费用"))));
-    const num::Real freight = real(doc.value(0, QStringLiteral("freight"))), premium = real(doc.value(0, QStringLiteral("premium")));
+    const num::Real netAmt = rules::totalNetAmount(totalamt, cf.amount, real(first(header, QStringLiteral("扣减费用"))));
+    const num::Real freight = real(first(header, QStringLiteral("freight"))), premium = real(first(header, QStringLiteral("premium")));
     // The invoice's words are English: the currency's English name ("US DOLLAR", not "美元").
     const QString currencyName = currency.value(QStringLiteral("name_e")).toString().trimmed();
     if (netAmt != 0)
         put(QStringLiteral("MoneyWord"), rules::moneyWord(currencyName, netAmt));
-    const QDate invoiceDate = dateOf(doc.value(0, QStringLiteral("invoicedate")));
-    const QString issuePlace = doc.value(0, QStringLiteral("issueplace")).toString();
-    const rules::ShippingUnits units = rules::shippingUnits(doc.value(0, QStringLiteral("metric")).toString());
+    const QDate invoiceDate = dateOf(first(header, QStringLiteral("invoicedate")));
+    const QString issuePlace = first(header, QStringLiteral("issueplace")).toString();
+    const rules::ShippingUnits units = rules::shippingUnits(first(header, QStringLiteral("metric")).toString());
     put(QStringLiteral("rate"), double(rate));
     put(QStringLiteral("货币全称"), currencyName);
     put(QStringLiteral("idno"), person.value(QStringLiteral("idno")));
@@ -503,25 +487,24 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     put(QStringLiteral("出口海关"), port.value(QStringLiteral("portname_c")));
     put(QStringLiteral("cmonth"), rules::englishDate(invoiceDate));
     put(QStringLiteral("cMonth1"), issuePlace + QLatin1Char(' ') + rules::englishDate(invoiceDate));
-    put(QStringLiteral("cMonth2"), issuePlace + QLatin1Char(' ') + rules::englishDate(dateOf(doc.value(0, QStringLiteral("issuedate")))));
+    put(QStringLiteral("cMonth2"), issuePlace + QLatin1Char(' ') + rules::englishDate(dateOf(first(header, QStringLiteral("issuedate")))));
     put(QStringLiteral("cAmount"), double(cf.amount));
     put(QStringLiteral("报关佣金"), double(cf.customs));
     put(QStringLiteral("totalNetAmt"), double(netAmt));
     put(QStringLiteral("报关金额净价"), double(customs - cf.customs));
     put(QStringLiteral("fob"), double(netAmt - freight - premium));
     put(QStringLiteral("cif"), rules::cifWords(netAmt, freight, premium));
-    put(QStringLiteral("佣金或折扣"), rules::commissionLine(doc.value(0, QStringLiteral("cchoice")).toString(), cmethod, commission));
+    put(QStringLiteral("佣金或折扣"), rules::commissionLine(first(header, QStringLiteral("cchoice")).toString(), cmethod, commission));
     put(QStringLiteral("wtunit"), units.weight);
     put(QStringLiteral("lthunit"), units.length);
     put(QStringLiteral("volUnit"), units.volume);
-    put(QStringLiteral("packword"), rules::packWord(real(doc.value(0, QStringLiteral("totalpackage"))),
-                                                    doc.value(0, QStringLiteral("package")).toString()));
-    d.document = toSource(doc);
+    put(QStringLiteral("packword"), rules::packWord(real(first(header, QStringLiteral("totalpackage"))),
+                                                    first(header, QStringLiteral("package")).toString()));
 
     // Letterhead and customer.
     LineTable company, customer, midname;
     if (!readTable(db, QStringLiteral("select * from company where company_id=:key"),
-                   {{kKey, doc.value(0, QStringLiteral("company_id")).toString().trimmed()}}, &company, &err)
+                   {{kKey, first(header, QStringLiteral("company_id")).toString().trimmed()}}, &company, &err)
         || !readTable(db, QStringLiteral("select * from customer where cust_id=:key"), {{kKey, d.custId}}, &customer, &err)
         || !readTable(db, QStringLiteral("select * from midname where invoice_id=:key"), byKey, &midname, &err))
         return fail(err);
@@ -540,108 +523,124 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         LineTable custom;
         custom.fields = lines.fields;
         const int pk = lines.field(QStringLiteral("pkdetails"));
-        for (const QVariantList &r : lines.rows)
-            if (pk >= 0 && !r.value(pk).toString().isEmpty())
-                custom.rows << r;
+        custom.layout = lines.layout;
+        for (int r = 0; r < lines.rows.size(); ++r)
+            if (pk >= 0 && !lines.cell(r, pk).toString().isEmpty())
+                custom.rows << lines.rows.at(r);
         packing = rules::groupLines(custom, {}, order, 0);
     } else {
         packing = rules::groupLines(lines, rules::lineGrouping(d.settings.zxdhz), order, 0);
     }
-    hidePrices(packing, request);
     d.details = toSource(packing);
+    hidePrices(*d.details, request);
 
     // The invoice and the customs summary name most of their columns anew (aliases, nothing
-    // copied); the invoice adds 3 columns of its own (description1, punit_e, 报价单位), the
-    // customs summary 5 (packword1, price1, 报关单价, 95price, 95amount).
-    LineTable invoice = rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 3);
+    // copied) and add a few of their own, held apart from the rows: a list of one row per line
+    // keeps the lines' rows.
+    d.invoice = toSource(rules::groupLines(lines, rules::lineGrouping(d.settings.fphz), order, 0));
+    MemoryDataSource &invoice = *d.invoice;
     alias(invoice, {{QStringLiteral("item1"), QStringLiteral("item1")},
-                                 {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
-                                 {QStringLiteral("description1"), QStringLiteral("trim:description")},
-                                 {QStringLiteral("出口合同号"), QStringLiteral("order_id")},
-                                 {QStringLiteral("quantity1"), QStringLiteral("quantity")},
-                                 {QStringLiteral("unit1"), QStringLiteral("unit")},
-                                 {QStringLiteral("commodity1"), QStringLiteral("commodity")},
-                                 {QStringLiteral("unitprice1"), QStringLiteral("unitprice")},
-                                 {QStringLiteral("amount1"), QStringLiteral("amount")},
-                                 {QStringLiteral("毛重小计"), QStringLiteral("gross")},
-                                 {QStringLiteral("净重小计"), QStringLiteral("net")},
-                                 {QStringLiteral("体积小计"), QStringLiteral("meas")},
-                                 {QStringLiteral("中文品名"), QStringLiteral("description_c")},
-                                 {QStringLiteral("hscode1"), QStringLiteral("hscode")}});
+                    {QStringLiteral("gsitem1"), QStringLiteral("gsitem")},
+                    {QStringLiteral("description1"), QStringLiteral("trim:description")},
+                    {QStringLiteral("出口合同号"), QStringLiteral("order_id")},
+                    {QStringLiteral("quantity1"), QStringLiteral("quantity")},
+                    {QStringLiteral("unit1"), QStringLiteral("unit")},
+                    {QStringLiteral("commodity1"), QStringLiteral("commodity")},
+                    {QStringLiteral("unitprice1"), QStringLiteral("unitprice")},
+                    {QStringLiteral("amount1"), QStringLiteral("amount")},
+                    {QStringLiteral("毛重小计"), QStringLiteral("gross")},
+                    {QStringLiteral("净重小计"), QStringLiteral("net")},
+                    {QStringLiteral("体积小计"), QStringLiteral("meas")},
+                    {QStringLiteral("中文品名"), QStringLiteral("description_c")},
+                    {QStringLiteral("hscode1"), QStringLiteral("hscode")}});
     {
         LineTable punits;
         if (!readTable(db, QStringLiteral("select punit_c, punit_e from price_unit"), {}, &punits, &err))
             return fail(err);
         QHash<QString, QString> english;
-        for (const QVariantList &r : punits.rows)
-            english.insert(r.value(0).toString().trimmed(), r.value(1).toString());
-        const int punit = invoice.field(QStringLiteral("punit"));
+        for (int r = 0; r < punits.rows.size(); ++r)
+            english.insert(punits.cell(r, 0).toString().trimmed(), punits.cell(r, 1).toString());
+        const int punit = invoice.fieldIndex(QStringLiteral("punit"));
         addColumn(invoice, QStringLiteral("punit_e"),
-                  [&](int r) { return english.value(at(invoice, r, punit).toString().trimmed()); });
-        const int unit1 = invoice.field(QStringLiteral("unit1")), punitE = invoice.field(QStringLiteral("punit_e"));
+                  [&](int r) { return english.value(invoice.at(r, punit).toString().trimmed()); });
+        // The caption of each unit and English price unit, made once (lines share a few).
+        const int unit1 = invoice.fieldIndex(QStringLiteral("unit1")), punitE = invoice.fieldIndex(QStringLiteral("punit_e"));
+        QHash<std::pair<QString, QString>, QString> captions;
         addColumn(invoice, QStringLiteral("报价单位"), [&](int r) {
-            return rules::priceUnitCaption(at(invoice, r, unit1).toString(), at(invoice, r, punitE).toString());
+            const std::pair<QString, QString> units(invoice.at(r, unit1).toString(), invoice.at(r, punitE).toString());
+            auto caption = captions.find(units);
+            if (caption == captions.end())
+                caption = captions.insert(units, rules::priceUnitCaption(units.first, units.second));
+            return *caption;
         });
     }
     hidePrices(invoice, request);
-    d.invoice = toSource(invoice);
 
     // The customs summary of this document by its `hzfs` (one row per line for none).
-    LineTable total = rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order, 5);
+    d.total = toSource(rules::groupLines(lines, rules::customsGrouping(d.settings.hzfs), order, 0));
+    MemoryDataSource &total = *d.total;
     alias(total, {{QStringLiteral("item1"), QStringLiteral("item1")},
-                               {QStringLiteral("description1"), QStringLiteral("description")},
-                               {QStringLiteral("quantity1"), QStringLiteral("quantity")},
-                               {QStringLiteral("unit1"), QStringLiteral("unit")},
-                               {QStringLiteral("packnum1"), QStringLiteral("packnum")},
-                               {QStringLiteral("package1"), QStringLiteral("package")},
-                               {QStringLiteral("amount1"), QStringLiteral("amount")},
-                               {QStringLiteral("curency1"), QStringLiteral("curency")},
-                               {QStringLiteral("gross1"), QStringLiteral("gross")},
-                               {QStringLiteral("net1"), QStringLiteral("net")},
-                               {QStringLiteral("meas1"), QStringLiteral("meas")},
-                               {QStringLiteral("hscode1"), QStringLiteral("hscode")},
-                               {QStringLiteral("description2"), QStringLiteral("description_c")},
-                               {QStringLiteral("commodity1"), QStringLiteral("commodity")},
-                               {QStringLiteral("开票中文品名"), QStringLiteral("commodity_c")},
-                               {QStringLiteral("公司货号"), QStringLiteral("gsitem")},
-                               {QStringLiteral("折pcs"), QStringLiteral("pcs")},
-                               {QStringLiteral("中文单位"), QStringLiteral("unit1")},
-                               {QStringLiteral("color1"), QStringLiteral("color")},
-                               {QStringLiteral("出口合同"), QStringLiteral("order_id")},
-                               {QStringLiteral("结汇金额"), QStringLiteral("amount")},
-                               {QStringLiteral("出货数量"), QStringLiteral("quantity")}});
+                  {QStringLiteral("description1"), QStringLiteral("description")},
+                  {QStringLiteral("quantity1"), QStringLiteral("quantity")},
+                  {QStringLiteral("unit1"), QStringLiteral("unit")},
+                  {QStringLiteral("packnum1"), QStringLiteral("packnum")},
+                  {QStringLiteral("package1"), QStringLiteral("package")},
+                  {QStringLiteral("amount1"), QStringLiteral("amount")},
+                  {QStringLiteral("curency1"), QStringLiteral("curency")},
+                  {QStringLiteral("gross1"), QStringLiteral("gross")},
+                  {QStringLiteral("net1"), QStringLiteral("net")},
+                  {QStringLiteral("meas1"), QStringLiteral("meas")},
+                  {QStringLiteral("hscode1"), QStringLiteral("hscode")},
+                  {QStringLiteral("description2"), QStringLiteral("description_c")},
+                  {QStringLiteral("commodity1"), QStringLiteral("commodity")},
+                  {QStringLiteral("开票中文品名"), QStringLiteral("commodity_c")},
+                  {QStringLiteral("公司货号"), QStringLiteral("gsitem")},
+                  {QStringLiteral("折pcs"), QStringLiteral("pcs")},
+                  {QStringLiteral("中文单位"), QStringLiteral("unit1")},
+                  {QStringLiteral("color1"), QStringLiteral("color")},
+                  {QStringLiteral("出口合同"), QStringLiteral("order_id")},
+                  {QStringLiteral("结汇金额"), QStringLiteral("amount")},
+                  {QStringLiteral("出货数量"), QStringLiteral("quantity")}});
     {
-        const int packnum1 = total.field(QStringLiteral("packnum1")), package1 = total.field(QStringLiteral("package1")),
-                  description1 = total.field(QStringLiteral("description1")), quantity1 = total.field(QStringLiteral("quantity1")),
-                  amount1 = total.field(QStringLiteral("amount1")), customsQty = total.field(QStringLiteral("报关数量")),
-                  customsAmount = total.field(QStringLiteral("报关金额"));
-        // The words of a carton count, made once for each count (lines mostly share a few).
+        const int packnum1 = total.fieldIndex(QStringLiteral("packnum1")), package1 = total.fieldIndex(QStringLiteral("package1")),
+                  description1 = total.fieldIndex(QStringLiteral("description1")),
+                  quantity1 = total.fieldIndex(QStringLiteral("quantity1")), amount1 = total.fieldIndex(QStringLiteral("amount1")),
+                  customsQty = total.fieldIndex(QStringLiteral("报关数量")),
+                  customsAmount = total.fieldIndex(QStringLiteral("报关金额"));
+        // The words of a carton count, and the line of each count, package and description,
+        // made once (lines mostly share a few).
         QHash<double, QString> countWords;
+        QHash<PackwordKey, QString> packwords;
         addColumn(total, QStringLiteral("packword1"), [&](int r) -> QVariant {
-            const double count = at(total, r, packnum1).isNull() ? 0 : at(total, r, packnum1).toDouble();
+            const double count = total.at(r, packnum1).isNull() ? 0 : total.at(r, packnum1).toDouble();
             if (count == 0)
                 return QVariant();
-            auto words = countWords.find(count);
-            if (words == countWords.end()) {
-                const num::Real n(count);
-                words = countWords.insert(count, rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n)
-                                                     + QStringLiteral(") "));
+            const PackwordKey key{count, total.at(r, package1).toString(), total.at(r, description1).toString()};
+            auto line = packwords.find(key);
+            if (line == packwords.end()) {
+                auto words = countWords.find(count);
+                if (words == countWords.end()) {
+                    const num::Real n(count);
+                    words = countWords.insert(count, rules::netInEnglishWords(n) + QStringLiteral(" (") + rules::decimalText(n)
+                                                         + QStringLiteral(") "));
+                }
+                line = packwords.insert(key, *words + key.package + QStringLiteral(" OF ") + key.description);
             }
-            return *words + at(total, r, package1).toString() + QStringLiteral(" OF ") + at(total, r, description1).toString();
+            return *line;
         });
         addColumn(total, QStringLiteral("price1"), [&](int r) -> QVariant {
-            const num::Real q = real(at(total, r, quantity1));
-            return q == 0 ? QVariant() : QVariant(double(real(at(total, r, amount1)) / q));
+            const num::Real q = real(total.at(r, quantity1));
+            return q == 0 ? QVariant() : QVariant(double(real(total.at(r, amount1)) / q));
         });
         addColumn(total, QStringLiteral("报关单价"), [&](int r) -> QVariant {
-            const num::Real q = real(at(total, r, customsQty));
-            return q == 0 ? QVariant() : QVariant(double(real(at(total, r, customsAmount)) / q));
+            const num::Real q = real(total.at(r, customsQty));
+            return q == 0 ? QVariant() : QVariant(double(real(total.at(r, customsAmount)) / q));
         });
     }
-    addColumn(total, QStringLiteral("95price"), [](int) { return QVariant(); });
-    addColumn(total, QStringLiteral("95amount"), [](int) { return QVariant(); });
+    // Null in every row, without a value held.
+    total.addColumn(QStringLiteral("95price"), {});
+    total.addColumn(QStringLiteral("95amount"), {});
     hidePrices(total, request);
-    d.total = toSource(total);
     if (!steps.step(4))
         return cancelled();
 
@@ -653,41 +652,43 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
               qtyctn = assort.field(QStringLiteral("qtyctn")), grsctn = assort.field(QStringLiteral("grsctn")),
               netctn = assort.field(QStringLiteral("netctn")), length = assort.field(QStringLiteral("length")),
               width = assort.field(QStringLiteral("width")), height = assort.field(QStringLiteral("height"));
-    addColumn(assort, QStringLiteral("subttl"), [&](int r) {
+    d.assort = toSource(assort);
+    MemoryDataSource &assorts = *d.assort;
+    addColumn(assorts, QStringLiteral("subttl"), [&](int r) {
         std::array<int, 12> sizes{};
         for (int s = 0; s < 12; ++s)
             sizes[s] = whole(at(assort, r, sizeColumn[s]));
         return rules::assortSubtotal(sizes, whole(at(assort, r, xishu)), rules::kAssortOfInvoice);
     });
-    addColumn(assort, QStringLiteral("quantity"),
+    addColumn(assorts, QStringLiteral("quantity"),
               [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, qtyctn))); });
-    addColumn(assort, QStringLiteral("gross"), [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, grsctn))); });
-    addColumn(assort, QStringLiteral("net"), [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, netctn))); });
-    addColumn(assort, QStringLiteral("meas"), [&](int r) {
+    addColumn(assorts, QStringLiteral("gross"),
+              [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, grsctn))); });
+    addColumn(assorts, QStringLiteral("net"), [&](int r) { return double(real(at(assort, r, packnum)) * real(at(assort, r, netctn))); });
+    addColumn(assorts, QStringLiteral("meas"), [&](int r) {
         return double(rules::assortVolume(real(at(assort, r, length)), real(at(assort, r, width)), real(at(assort, r, height)),
                                           real(at(assort, r, packnum))));
     });
-    d.assort = toSource(assort);
     d.astSum = toSource(sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno")}));
-    LineTable all = sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno"), QStringLiteral("客户订单")});
+    d.astSumAll = toSource(sizeTotals(assort, {QStringLiteral("gsitem"), QStringLiteral("colorno"), QStringLiteral("客户订单")}));
     {
         // The customer's item number of the commodity: its first line's.
         QHash<QString, QVariant> customerItem;
         const int gsitem = lines.field(QStringLiteral("gsitem")), item = lines.field(QStringLiteral("客户货号"));
         for (int r = lines.rows.size() - 1; r >= 0; --r)
             customerItem.insert(at(lines, r, gsitem).toString().trimmed().toUpper(), at(lines, r, item));
-        const int allItem = all.field(QStringLiteral("gsitem"));
+        MemoryDataSource &all = *d.astSumAll;
+        const int allItem = all.fieldIndex(QStringLiteral("gsitem"));
         addColumn(all, QStringLiteral("客户货号"),
-                  [&](int r) { return customerItem.value(at(all, r, allItem).toString().trimmed().toUpper()); });
+                  [&](int r) { return customerItem.value(all.at(r, allItem).toString().trimmed().toUpper()); });
     }
-    d.astSumAll = toSource(all);
     if (!steps.step(5))
         return cancelled();
 
     // The purchase records of the lines.
-    if (request.cg != QStringLiteral("1"))
-        blank(purchase, {QStringLiteral("unitprice")});
     d.purchaseQty = toSource(purchase);
+    if (request.cg != QStringLiteral("1"))
+        blank(*d.purchaseQty, {QStringLiteral("unitprice")});
     if (!steps.step(6))
         return cancelled();
     *out = std::move(d);

@@ -284,8 +284,8 @@ private slots:
             }
     }
 
-    // Rows read cell by cell (forEachRow, readRows) give what QSqlQuery::value gives, value
-    // for value, type for type, on both databases: integers, doubles, large decimals, Chinese
+    // Rows read cell by cell (forEachRow, readRows, also compactly) give what QSqlQuery::value
+    // gives, value for value, type for type, on both databases: integers, doubles, large decimals, Chinese
     // and empty texts, blank-padded codes, yes/no, dates, bytes (on the server the whole
     // result then comes in binary), NULLs of every column; texts repeated down a column
     // (shared) and a column of texts that all differ (made one by one); and only the rows
@@ -372,6 +372,20 @@ private slots:
                                                               QString::fromLatin1(values[size_t(r)][c].typeName()))));
             }
             QVERIFY(!q->next());
+
+            // Compactly: the same values and types through the layout; row 0 (NULL but for
+            // its id) keeps the id alone, the later rows a cell for every column.
+            auto compact = db.exec(sql);
+            QVERIFY(compact);
+            QList<QVariantList> packed;
+            RowLayout layout;
+            QVERIFY2(readRows(*compact, &packed, &layout, &error), qPrintable(error));
+            QCOMPARE(int(packed.size()), rows);
+            QCOMPARE(int(packed[0].size()), 1);
+            QCOMPARE(int(packed[1].size()), width);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < width; ++c)
+                    QVERIFY2(same(layout.cell(packed[r], c), values[size_t(r)][c]), qPrintable(text(r, c) + QStringLiteral(" (compact)")));
 
             // Cell by cell, after two rows read through the query: each typed cell's value.
             auto rest = db.exec(sql);

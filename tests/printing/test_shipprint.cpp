@@ -93,6 +93,7 @@ bool fill(const Db &db)
                      {QStringLiteral("packnum"), l.packnum}, {QStringLiteral("gross"), l.gross}, {QStringLiteral("grsctn"), l.grsctn},
                      {QStringLiteral("color"), l.color}, {QStringLiteral("commodity"), QString::fromUtf8(l.commodity)},
                      {QStringLiteral("meas"), l.meas}, {QStringLiteral("unit"), QStringLiteral("PIECES")},
+                     {QStringLiteral("unit1"), QStringLiteral("件")},
                      {QStringLiteral("报关金额"), l.amount}, {QStringLiteral("pkdetails"), l.item == 2 ? QStringLiteral("10 CTNS OF 20 PCS") : QString()}}))
             return false;
     // Assortments: line 2 and line 2.1 (one item in two spellings) each have a row; a contract
@@ -503,6 +504,18 @@ private slots:
         QCOMPARE(column(*d.invoice, QStringLiteral("gsitem1")), column(*d.invoice, QStringLiteral("gsitem")));
         QCOMPARE(column(*d.total, QStringLiteral("出货数量")), column(*d.total, QStringLiteral("quantity")));
         QCOMPARE(numbers(column(*d.details, QStringLiteral("item1"))), numbers(column(*d.details, QStringLiteral("item"))));
+        // A name given anew reads the lines as they came: unit1 is the line's unit, and the
+        // summary's 中文单位 the line's own Chinese unit (its unit1).
+        QCOMPARE(texts(column(*d.invoice, QStringLiteral("unit1"))), QStringList(2, QStringLiteral("PIECES")));
+        QCOMPARE(texts(column(*d.total, QStringLiteral("unit1"))), QStringList(4, QStringLiteral("PIECES")));
+        QCOMPARE(texts(column(*d.total, QStringLiteral("中文单位"))), QStringList(4, QStringLiteral("件")));
+        // The packing list of one row per line: a column that only a later line fills, one
+        // that a line leaves empty, one that no line fills.
+        QCOMPARE(texts(column(*d.details, QStringLiteral("pkdetails"))), QStringList({"", "10 CTNS OF 20 PCS", "", ""}));
+        QCOMPARE(texts(column(*d.details, QStringLiteral("color"))), QStringList({"RED", "", "NAVY", "PINK"}));
+        QVERIFY(d.details->value(1, d.details->fieldIndex(QStringLiteral("color"))).isNull());
+        for (const QVariant &v : column(*d.details, QStringLiteral("yhremark")))
+            QVERIFY(v.isNull() && v.isValid());
         // The document itself is not written.
         QCOMPARE(db.scalar(QStringLiteral("select totalamt from document where invoice_id=:k"), {{QStringLiteral("k"), kInv}}).toDouble(), 1.0);
     }

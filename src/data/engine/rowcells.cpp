@@ -98,4 +98,60 @@ bool readRows(QSqlQuery &q, QList<QVariantList> *rows, int room, QString *error)
         error);
 }
 
+bool readRows(QSqlQuery &q, QList<QVariantList> *rows, RowLayout *layout, QString *error)
+{
+    std::vector<cells::ColumnTexts> texts;
+    std::vector<Cell> cells;
+    int used = 0; // places given so far
+    for (const int s : std::as_const(layout->places))
+        used += s >= 0 ? 1 : 0;
+    return forEachRow(
+        q,
+        [&](const RowCells &r) {
+            const int n = r.count();
+            if (texts.size() < size_t(n)) {
+                texts.resize(size_t(n));
+                cells.resize(size_t(n));
+            }
+            while (layout->places.size() < n) {
+                layout->places << -1;
+                layout->nulls << QVariant();
+            }
+            // The cells first: a column holding its first value takes the next place.
+            for (int i = 0; i < n; ++i) {
+                Cell &c = cells[size_t(i)];
+                c = r.cell(i);
+                if (c.kind == Cell::Null) {
+                    if (!layout->nulls.at(i).isValid())
+                        layout->nulls[i] = QVariant(QMetaType(c.type), nullptr);
+                } else if (layout->places.at(i) < 0) {
+                    layout->places[i] = used++;
+                }
+            }
+            QVariantList row(used);
+            QVariant *values = row.data();
+            for (int i = 0; i < n; ++i) {
+                const int s = layout->places.at(i);
+                if (s < 0)
+                    continue;
+                const Cell &c = cells[size_t(i)];
+                switch (c.kind) {
+                case Cell::Null:
+                    values[s] = layout->nulls.at(i);
+                    break;
+                case Cell::Text:
+                    values[s] = texts[size_t(i)].text(c.text);
+                    break;
+                case Cell::Other:
+                    values[s] = r.value(i);
+                    break;
+                default:
+                    values[s] = cellVariant(c);
+                }
+            }
+            rows->append(std::move(row));
+        },
+        error);
+}
+
 } // namespace kv

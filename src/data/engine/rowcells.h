@@ -12,6 +12,8 @@
 //
 //   QList<QVariantList> rows;                       // every row, equal texts of a column
 //   readRows(*q, &rows, 8);                         // made once and shared, room for 8 more
+//   RowLayout layout;                               // or without cells for the columns
+//   readRows(*q, &rows, &layout);                   // empty so far: layout.cell(row, col)
 #include <QByteArrayView>
 #include <QList>
 #include <QMetaType>
@@ -61,6 +63,30 @@ bool forEachRow(QSqlQuery &q, const std::function<void(const RowCells &)> &visit
 // each row keeps room for `room` more values. A text that repeats in a column is made once
 // and shared by the rows that hold it. False with *error when reading a row fails.
 bool readRows(QSqlQuery &q, QList<QVariantList> *rows, int room = 0, QString *error = nullptr);
+
+// Where the columns of rows read compactly sit in a row: a column keeps a cell from the first
+// row where it holds a value on (its place, in the order columns first hold one); a row read
+// before then, or a column empty in every row, reads the column's null. The rows of a
+// document's lines leave out the many columns that its lines do not use.
+struct RowLayout {
+    QList<int> places; // column → cell of a row; -1 before the column first holds a value
+    QVariantList nulls; // each column's null, as QSqlQuery::value gives it
+    // The value of column `col` in `row` (a row read with this layout); an invalid value for
+    // a column past the layout.
+    const QVariant &cell(const QVariantList &row, int col) const
+    {
+        static const QVariant none;
+        if (col < 0 || col >= places.size())
+            return none;
+        const int s = places.at(col);
+        return s >= 0 && s < row.size() ? row.at(s) : nulls.at(col);
+    }
+};
+
+// Every row of `q` not read yet, appended to `rows` compactly as `layout` says (which it
+// extends: pass the same layout for every read into the same rows); each value as q.value
+// gives it, a text that repeats in a column made once and shared.
+bool readRows(QSqlQuery &q, QList<QVariantList> *rows, RowLayout *layout, QString *error = nullptr);
 
 namespace lite {
 // forEachRow over a query of ours on SQLite; nullopt for any other query.

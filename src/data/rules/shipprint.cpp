@@ -109,6 +109,8 @@ int compareSortValues(const SortValue &a, const SortValue &b)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     QString madeX, madeY;
     const QStringView x = textIn(*a.value, madeX), y = textIn(*b.value, madeY);
+    if (x.data() == y.data() && x.size() == y.size())
+        return 0; // one text, shared by the lines that hold it
     const int c = x.compare(y, Qt::CaseInsensitive);
     return c != 0 ? c : x.compare(y, Qt::CaseSensitive);
 }
@@ -139,12 +141,12 @@ size_t qHash(const GroupKey &k, size_t seed = 0)
     return seed;
 }
 
-GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool byWholeLine, int itemCol)
+GroupKey groupKey(const LineTable &lines, int row, const QList<KeyColumn> &keys, bool byWholeLine, int itemCol)
 {
     GroupKey key;
     for (int i = 0; i < keys.size(); ++i) {
         const KeyColumn &k = keys.at(i);
-        const QVariant &v = cell(row, k.index);
+        const QVariant &v = lines.cell(row, k.index);
         if (isNull(v)) {
             key.nulls |= 1u << i;
             key.parts.append(QString());
@@ -158,7 +160,7 @@ GroupKey groupKey(const QVariantList &row, const QList<KeyColumn> &keys, bool by
         key.parts.append(std::move(s));
     }
     if (byWholeLine)
-        key.whole = std::floor(cell(row, itemCol).toDouble()) + 0.0; // -0 as 0
+        key.whole = std::floor(lines.cell(row, itemCol).toDouble()) + 0.0; // -0 as 0
     return key;
 }
 
@@ -272,7 +274,13 @@ int LineTable::field(const QString &name) const
 QVariant LineTable::value(int row, const QString &name) const
 {
     const int f = field(name);
-    return f < 0 || row < 0 || row >= rows.size() ? QVariant() : rows.at(row).value(f);
+    return f < 0 || row < 0 || row >= rows.size() ? QVariant() : cell(row, f);
+}
+
+const QVariant &LineTable::cell(int row, int f) const
+{
+    const QVariantList &r = rows.at(row);
+    return layout.places.isEmpty() ? rules::cell(r, f) : layout.cell(r, f);
 }
 
 LineOrder lineOrder(const QString &paixv)
@@ -391,11 +399,13 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     // One row per line and nothing to add: the rows of the lines themselves, item1 their item.
     const bool shareLines = !grouping.grouped && grouping.keys.isEmpty() && !lineTexts && room == 0 && itemCol >= 0;
     const int item1Col = shareLines ? itemCol : width;
-    if (shareLines)
+    if (shareLines) {
         out.aliases << qMakePair(QStringLiteral("item1"), itemCol);
-    else
+        out.layout = lines.layout;
+    } else {
         out.fields << QStringLiteral("item1");
-    auto itemOf = [itemCol](const QVariantList &r) { return cell(r, itemCol).toDouble(); };
+    }
+    auto itemOf = [&lines, itemCol](int r) { return lines.cell(r, itemCol).toDouble(); };
 
     // The group of each line, numbered as the groups first come.
     const int lineCount = int(lines.rows.size());
@@ -422,7 +432,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         QHash<GroupKey, int> groupOf;
         groupOf.reserve(lines.rows.size());
         for (int r = 0; r < lineCount; ++r) {
-            GroupKey key = groupKey(lines.rows.at(r), keys, grouping.byWholeLine, itemCol);
+            GroupKey key = groupKey(lines, r, keys, grouping.byWholeLine, itemCol);
             if (const auto it = groupOf.constFind(key); it != groupOf.cend()) {
                 groupOfLine[size_t(r)] = *it;
             } else {
@@ -472,12 +482,11 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         row.reserve(width + 1 + room);
         if (members.size() == 1 && !lineTexts) {
             // The line as it is, copied once with room for the columns a print adds.
-            const QVariantList &line = lines.rows.at(members.front());
-            row.append(line);
-            row.resize(width);
-            for (int f = 0; f < width; ++f)
-                if (trimColumn.at(f) && !isNull(row.at(f)))
-                    row[f] = row.at(f).toString().trimmed();
+            const int line = members.front();
+            for (int f = 0; f < width; ++f) {
+                const QVariant &v = lines.cell(line, f);
+                row << (trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v);
+            }
             row << (itemCol < 0 ? QVariant() : row.at(itemCol));
             rows << std::move(row);
             continue;
@@ -488,7 +497,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         bool first = true;
         QVarLengthArray<bool, 16> wholeLine; // each member's line number is integral
         for (int r : members) {
-            const double it = itemOf(lines.rows.at(r));
+            const double it = itemOf(r);
             wholeLine.append(isWhole(it));
             anyWhole = anyWhole || isWhole(it);
             minItem = first ? it : std::min(minItem, it);
@@ -501,7 +510,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 continue;
             }
             if (keyColumn.at(f)) {
-                const QVariant &v = cell(lines.rows.at(members.front()), f);
+                const QVariant &v = lines.cell(members.front(), f);
                 row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
                 continue;
             }
@@ -509,7 +518,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 Real sum = 0;
                 int count = 0;
                 for (int r : members) {
-                    const QVariant &v = cell(lines.rows.at(r), f);
+                    const QVariant &v = lines.cell(r, f);
                     if (isNull(v))
                         continue;
                     sum += Real(v.toDouble());
@@ -525,7 +534,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 for (size_t m = 0; m < members.size(); ++m) {
                     if (anyWhole && !wholeLine[qsizetype(m)])
                         continue;
-                    const QVariant &v = cell(lines.rows.at(members[m]), f);
+                    const QVariant &v = lines.cell(members[m], f);
                     const QVariant &text = isNull(v) ? emptyText : v;
                     if (!best || compareForMax(text, *best) > 0)
                         best = &text;
@@ -535,7 +544,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 static const QVariant none;
                 const QVariant *best = &none;
                 for (int r : members) {
-                    const QVariant &v = cell(lines.rows.at(r), f);
+                    const QVariant &v = lines.cell(r, f);
                     if (compareForMax(v, *best) > 0)
                         best = &v;
                 }
@@ -543,7 +552,7 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
             }
         }
         if (grouping.byWholeLine)
-            row[width] = std::floor(itemOf(lines.rows.at(members.front())));
+            row[width] = std::floor(itemOf(members.front()));
         else
             row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
         rows << std::move(row);
@@ -565,6 +574,10 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         else if (const int f = lines.field(k.column); f >= 0)
             sorts << Sort{f, k.pick};
     }
+    // A value of a group's row (a row of the lines where they are shared).
+    auto groupValue = [&](int g, int f) -> const QVariant & {
+        return shareLines ? lines.cell(membersOf(g).front(), f) : cell(rows.at(g), f);
+    };
     // The sort values of every group, computed once, `stride` to a group.
     static const QVariant none;
     const size_t stride = size_t(sorts.size()) + 2;
@@ -574,13 +587,13 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
         SortValue *values = sortValues.data() + size_t(g) * stride;
         for (const Sort &s : sorts) {
             if (s.index < 0) {
-                *values++ = SortValue(rows.at(g).at(item1Col));
+                *values++ = SortValue(groupValue(g, item1Col));
             } else if (s.pick == OrderKey::Value || members.size() == 1) {
-                *values++ = SortValue(members.size() == 1 ? cell(lines.rows.at(members.front()), s.index) : rows.at(g).at(s.index));
+                *values++ = SortValue(members.size() == 1 ? lines.cell(members.front(), s.index) : groupValue(g, s.index));
             } else {
                 const QVariant *best = &none;
                 for (int r : members) {
-                    const QVariant &v = cell(lines.rows.at(r), s.index);
+                    const QVariant &v = lines.cell(r, s.index);
                     if (isNull(v))
                         continue;
                     if (isNull(*best) || (s.pick == OrderKey::Min ? compareForOrder(v, *best) < 0 : compareForOrder(v, *best) > 0))
@@ -589,14 +602,14 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
                 *values++ = SortValue(*best);
             }
         }
-        *values++ = SortValue(rows.at(g).at(itemCol < 0 ? width : itemCol));
+        *values++ = SortValue(groupValue(g, itemCol < 0 ? width : itemCol));
         const QVariant *minId = &none;
         if (idCol >= 0 && members.size() == 1)
-            minId = &cell(lines.rows.at(members.front()), idCol);
+            minId = &lines.cell(members.front(), idCol);
         else if (idCol >= 0)
             for (int r : members)
-                if (isNull(*minId) || compareForMax(cell(lines.rows.at(r), idCol), *minId) < 0)
-                    minId = &cell(lines.rows.at(r), idCol);
+                if (isNull(*minId) || compareForMax(lines.cell(r, idCol), *minId) < 0)
+                    minId = &lines.cell(r, idCol);
         *values = SortValue(*minId);
     }
     QList<int> sequence(groupCount);

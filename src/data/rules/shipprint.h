@@ -12,6 +12,7 @@
 //   LineTable lines = …;                               // "select * from details where …"
 //   const LineOrder order = lineOrder(doc.paixv);
 //   LineTable invoice = groupLines(lines, invoiceGrouping(doc.fphz), order);
+#include "data/engine/rowcells.h"
 #include "data/rules/numeric.h"
 
 #include <QDate>
@@ -78,11 +79,16 @@ QString cifWords(Real net, Real freight, Real premium);
 struct LineTable {
     QStringList fields;
     QList<QVariantList> rows;
+    // Where the fields sit in the rows (rows read compactly: kv::readRows with a layout);
+    // empty: field i is value i of a row. Read a value through cell().
+    RowLayout layout;
     // Further names of columns (name, column): each reads its column's values, which are
     // not copied. Asked for by name as the fields are; a field's own name comes first.
     QList<QPair<QString, int>> aliases;
     int field(const QString &name) const; // -1 when absent; ignores case
     QVariant value(int row, const QString &name) const;
+    // The value of field `f` in row `row` by reference (an invalid value past the fields).
+    const QVariant &cell(int row, int f) const;
 };
 
 // Room that grouped rows keep for the columns a print adds to them, so that adding one does
