@@ -377,6 +377,55 @@ private slots:
         QCOMPARE(sum.toLongLong(), atOpen - 990);
     }
 
+    // The queries of a read of one table (a cursor on the server): each in the read's
+    // snapshot, the same question with other keys answered for those keys (SQLite keeps the
+    // statement by its text), a query that fails says why and leaves the read and its later
+    // queries as they were.
+    void queriesOfAOneTableRead_data() { kvtest::addDbKinds(); }
+    void queriesOfAOneTableRead()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        const Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        const QString sumSql = QStringLiteral("select sum(qty) from t_line");
+        const QString nameSql = QStringLiteral("select name from t_line where code in (:a, :b) order by code");
+        auto names = [](const std::optional<std::vector<QVariantList>> &rows) {
+            QStringList out;
+            for (const QVariantList &r : rows.value_or(std::vector<QVariantList>{}))
+                out << r.value(0).toString();
+            return out;
+        };
+        std::unique_ptr<RowReader> read = readers::start(db.name(), QStringLiteral("select * from t_line order by id"), {}, 10);
+        QVERIFY(read && read->active());
+        cells::Arena arena;
+        QVERIFY(read->next(arena));
+        QVERIFY(other.exec(QStringLiteral("UPDATE t_line SET qty = qty + 1000, name = 'theirs' WHERE code = :c"), {{QStringLiteral("c"), lineCode(950)}}));
+        QString error;
+        struct Ask {
+            int a, b;
+            QStringList expected;
+        };
+        const Ask asks[] = {{950, 951, {QStringLiteral("line 950"), QStringLiteral("line 951")}},
+                            {3, 4, {QStringLiteral("line 3"), QStringLiteral("line 4")}},
+                            {999, 5000, {QStringLiteral("line 999")}}};
+        for (int round = 0; round < 2; ++round) {
+            for (const Ask &ask : asks)
+                QCOMPARE(names(read->query(nameSql, {{QStringLiteral("a"), lineCode(ask.a)}, {QStringLiteral("b"), lineCode(ask.b)}}, &error)),
+                         ask.expected);
+            QCOMPARE(names(read->query(sumSql, {}, &error)), QStringList{QStringLiteral("500500")}); // Σ 1..1000
+            error.clear();
+            QVERIFY(!read->query(QStringLiteral("select no_such_column from t_line"), {}, &error));
+            QVERIFY2(error.contains(QLatin1String("no_such_column")), qPrintable(error));
+        }
+        // The read goes on to its end in its snapshot.
+        int rows = 1;
+        while (read->next(arena))
+            ++rows;
+        QCOMPARE(rows, 1000);
+        QVERIFY(read->error().isEmpty());
+        QCOMPARE(readers::readersInUse(db.name()), 0);
+    }
+
     // Reads that follow each other on the read connections: one that ends with its first rows
     // leaves its connection to the next read, which sees what was written since; a read that
     // fails says why, and the next one reads.

@@ -288,8 +288,10 @@ public:
         }
         QStringList names;
         const QByteArray text = sql::positional(sql, &names).toUtf8();
-        sqlite3_stmt *q = nullptr;
-        if (sqlite3_prepare_v2(conn_->lite, text.constData(), int(text.size()), &q, nullptr) != SQLITE_OK
+        // Kept by its text as the reads' statements are: the lookups of each screen of a list
+        // ask the same question with other keys.
+        sqlite3_stmt *q = conn_->take(text);
+        if ((!q && sqlite3_prepare_v2(conn_->lite, text.constData(), int(text.size()), &q, nullptr) != SQLITE_OK)
             || !bindSqlite(q, names, params)) {
             *error = QString::fromUtf8(sqlite3_errmsg(conn_->lite));
             sqlite3_finalize(q);
@@ -307,7 +309,7 @@ public:
             sqlite3_finalize(q);
             return std::nullopt;
         }
-        sqlite3_finalize(q);
+        conn_->keep(text, q);
         return rows;
     }
 
@@ -558,27 +560,39 @@ public:
         }
         QStringList names;
         const QByteArray text = pg::numbered(sql, &names);
-        // Inside a savepoint: a query that fails leaves the read's transaction usable.
-        if (!command("SAVEPOINT kv_query", error))
-            return std::nullopt;
-        PGresult *r = run(text, names, params);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            PQclear(r);
-            command("ROLLBACK TO SAVEPOINT kv_query", nullptr);
-            return std::nullopt;
+        const pg::Params p(paramValues(names, params));
+        PGconn *c = conn_->pg;
+        // Inside a savepoint, so that a query that fails leaves the read's transaction usable;
+        // the savepoint, the query and the release in one round trip (the lookups of a screen
+        // of a list ask one such query each).
+        const bool sent = sendPipeline(c, {{"SAVEPOINT kv_query"}, {text.constData(), &p}, {"RELEASE SAVEPOINT kv_query"}});
+        constexpr int kSteps = 3, kQuery = 1;
+        PGresult *results[kSteps] = {};
+        for (int i = 0; i < kSteps && sent; ++i)
+            if (!(results[i] = stepResult(c)))
+                break; // the connection broke
+        if (!endPipeline(c) && PQstatus(c) == CONNECTION_OK)
+            conn_->broken = true;
+        int failed = -1;
+        for (int i = 0; i < kSteps && failed < 0; ++i)
+            if (!results[i] || PQresultStatus(results[i]) != (i == kQuery ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
+                failed = i;
+        if (failed < 0) {
+            PQclear(results[0]);
+            PQclear(results[2]);
+            return resultRows(results[kQuery]);
         }
-        command("RELEASE SAVEPOINT kv_query", nullptr);
-        return resultRows(r);
+        // The first statement that failed says why (those after it were not run).
+        *error = resultError(c, results[failed]);
+        const bool saved = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+        for (PGresult *r : results)
+            PQclear(r);
+        if (saved)
+            command("ROLLBACK TO SAVEPOINT kv_query", nullptr);
+        return std::nullopt;
     }
 
 private:
-    PGresult *run(const QByteArray &text, const QStringList &names, const QVariantMap &params)
-    {
-        const pg::Params p(paramValues(names, params));
-        return PQexecParams(conn_->pg, text.constData(), p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0);
-    }
-
     bool command(const char *text, QString *error)
     {
         PGresult *r = PQexec(conn_->pg, text);

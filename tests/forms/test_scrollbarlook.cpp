@@ -1,0 +1,149 @@
+// Scroll bars painted in stretches look as Qt paints them, pixel for pixel: vertical bars
+// shorter than a stretch, of a stretch and a pixel more, and several stretches long, at their
+// start, middle and end, over a small and a large range, disabled, with another palette; and
+// the scroll bars of a grid of many rows and columns. A horizontal bar and a bar under the
+// mouse are left to Qt.
+#include "forms/scrollbarlook.h"
+
+#include <QCursor>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using kv::forms::kScrollBarStretch;
+using kv::forms::paintScrollBarInStretches;
+using kv::forms::scrollBarsPaintedInStretches;
+
+namespace {
+
+std::unique_ptr<QScrollBar> makeBar(Qt::Orientation orientation, int length, int maximum, int value, bool enabled,
+                                    bool otherPalette)
+{
+    auto bar = std::make_unique<QScrollBar>(orientation);
+    bar->setRange(0, maximum);
+    bar->setPageStep(std::max(1, maximum / 20));
+    bar->setValue(value);
+    bar->setEnabled(enabled);
+    if (otherPalette) {
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Button, QColor(200, 220, 240));
+        p.setColor(QPalette::Window, QColor(240, 230, 200));
+        bar->setPalette(p);
+    }
+    const int thickness = bar->sizeHint().width() < bar->sizeHint().height() ? bar->sizeHint().width() : bar->sizeHint().height();
+    bar->resize(orientation == Qt::Vertical ? QSize(thickness, length) : QSize(length, thickness));
+    return bar;
+}
+
+QImage shot(QWidget *w)
+{
+    QCoreApplication::processEvents();
+    return w->grab().toImage();
+}
+
+} // namespace
+
+class TestScrollBarLook : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The pointer away from the bars: a bar under it shows the part it is over.
+    void initTestCase() { QCursor::setPos(QPoint(4000, 4000)); }
+
+    void sameAsQt_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("otherPalette");
+        QTest::addColumn<bool>("inStretches");
+        const int v = Qt::Vertical, h = Qt::Horizontal, s = kScrollBarStretch;
+        QTest::newRow("vertical, shorter than a stretch") << v << s - 20 << 100 << 0 << true << false << false;
+        QTest::newRow("vertical, one stretch") << v << s << 100 << 50 << true << false << false;
+        QTest::newRow("vertical, a stretch and a pixel") << v << s + 1 << 100 << 50 << true << false << true;
+        QTest::newRow("vertical, at its start") << v << 600 << 200000 << 0 << true << false << true;
+        QTest::newRow("vertical, in the middle") << v << 600 << 200000 << 100000 << true << false << true;
+        QTest::newRow("vertical, at its end") << v << 613 << 50 << 50 << true << false << true;
+        QTest::newRow("vertical, small range") << v << 450 << 3 << 1 << true << false << true;
+        QTest::newRow("vertical, disabled") << v << 600 << 100 << 30 << false << false << true;
+        QTest::newRow("vertical, another palette") << v << 300 << 100 << 70 << true << true << true;
+        QTest::newRow("horizontal, left to Qt") << h << 1180 << 2000 << 999 << true << false << false;
+    }
+    void sameAsQt()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, length);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(bool, enabled);
+        QFETCH(bool, otherPalette);
+        QFETCH(bool, inStretches);
+        const auto o = Qt::Orientation(orientation);
+        auto plain = makeBar(o, length, maximum, value, enabled, otherPalette);
+        auto kept = makeBar(o, length, maximum, value, enabled, otherPalette);
+        paintScrollBarInStretches(kept.get());
+        plain->show();
+        kept->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
+        const QImage expected = shot(plain.get());
+        const int before = scrollBarsPaintedInStretches();
+        const QImage actual = shot(kept.get());
+        if (actual != expected)
+            if (const QString folder = qEnvironmentVariable("KV_SHOTS"); !folder.isEmpty()) {
+                expected.save(folder + QStringLiteral("/scrollbar-qt.png"));
+                actual.save(folder + QStringLiteral("/scrollbar-stretches.png"));
+            }
+        QCOMPARE(actual, expected);
+        QCOMPARE(scrollBarsPaintedInStretches() > before, inStretches);
+        // Moved and painted again: still as Qt paints it.
+        plain->setValue(maximum - value / 2);
+        kept->setValue(maximum - value / 2);
+        QCOMPARE(shot(kept.get()), shot(plain.get()));
+    }
+
+    // The scroll bars of a grid of many rows and columns, as a list page shows them.
+    void gridBars()
+    {
+        auto makeGrid = [] {
+            auto grid = std::make_unique<QTableWidget>(5000, 30);
+            grid->resize(1100, 640);
+            grid->verticalScrollBar()->setValue(1234);
+            return grid;
+        };
+        auto plain = makeGrid();
+        auto kept = makeGrid();
+        kv::forms::keepScrollBarsOffThreads(kept.get());
+        plain->show();
+        kept->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
+        const QImage expected = shot(plain.get());
+        const int before = scrollBarsPaintedInStretches();
+        QCOMPARE(shot(kept.get()), expected);
+        QCOMPARE(scrollBarsPaintedInStretches() - before, 1); // the vertical bar
+    }
+
+    // A bar under the mouse is painted by Qt (the part under the pointer is lit).
+    void underTheMouse()
+    {
+        auto bar = makeBar(Qt::Vertical, 400, 100, 10, true, false);
+        paintScrollBarInStretches(bar.get());
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QCursor::setPos(bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 2)));
+        QTest::mouseMove(bar.get(), QPoint(bar->width() / 2, bar->height() / 2));
+        QCoreApplication::processEvents();
+        if (!bar->underMouse())
+            QSKIP("the platform does not move the pointer");
+        const int before = scrollBarsPaintedInStretches();
+        shot(bar.get());
+        QCOMPARE(scrollBarsPaintedInStretches(), before);
+        QCursor::setPos(QPoint(4000, 4000));
+    }
+};
+
+QTEST_MAIN(TestScrollBarLook)
+#include "test_scrollbarlook.moc"
