@@ -1,5 +1,7 @@
 #include "forms/deferredpages.h"
 
+#include "forms/bandedpaint.h"
+
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@ QWidget *DeferredPages::need(int index)
         p.content = build(p.page);
         if (p.content) {
             p.page->layout()->addWidget(p.content);
+            paintInBands(p.content); // as the window's own panels
             p.content->show(); // a child added to a page on screen shows only when told
         }
     }

@@ -1,5 +1,6 @@
 #include "forms/editorbase.h"
 
+#include "forms/bandedpaint.h"
 #include "forms/conflictwords.h"
 
 #include "data/engine/dataset.h"
@@ -725,6 +726,7 @@ void EditorBase::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     wrapToolBars();
     keepToolBarLooks(this);
+    paintInBands(this);
 }
 
 

@@ -28,9 +28,9 @@ struct OptionOf : QToolBar {
     }
 };
 
-// The palette by its colours: windows with palettes of their own but alike share pictures. A
-// brush that is not a plain colour keeps its palette's own pictures.
-size_t paletteKey(const QPalette &palette)
+} // namespace
+
+size_t paletteKeyOf(const QPalette &palette)
 {
     size_t seed = qHash(int(palette.currentColorGroup()));
     for (int group = 0; group < QPalette::NColorGroups; ++group)
@@ -41,6 +41,8 @@ size_t paletteKey(const QPalette &palette)
         }
     return seed;
 }
+
+namespace {
 
 // Everything the style's painting of the bar reads from its option.
 struct Key {
@@ -90,7 +92,7 @@ private:
         QStyleOptionToolBar opt;
         OptionOf::of(bar, &opt);
         const qreal ratio = bar->devicePixelRatio();
-        const Key key{style, opt.rect.size(), ratio, paletteKey(opt.palette), int(opt.state), int(opt.positionOfLine),
+        const Key key{style, opt.rect.size(), ratio, paletteKeyOf(opt.palette), int(opt.state), int(opt.positionOfLine),
                       int(opt.positionWithinLine), int(opt.toolBarArea), int(opt.features), opt.lineWidth, opt.midLineWidth,
                       int(opt.direction)};
         auto it = pictures_.constFind(key);
@@ -111,6 +113,7 @@ private:
         pixmap.fill(Qt::transparent);
         opt.rect.moveTopLeft(QPoint(0, 0));
         QPainter p(&pixmap);
+        p.setClipRect(opt.rect); // a clip of one rectangle keeps the raster engine's lines off its thread pool
         style->drawControl(QStyle::CE_ToolBar, &opt, &p, bar);
         opt.rect = style->subElementRect(QStyle::SE_ToolBarHandle, &opt, bar);
         if (opt.rect.isValid())
