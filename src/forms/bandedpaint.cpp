@@ -1,9 +1,8 @@
 #include "forms/bandedpaint.h"
 
 #include "forms/griddelegate.h"
-#include "forms/toolbarlook.h"
 
-#include <QHash>
+#include <QImage>
 #include <QPixmap>
 
 #include <QGuiApplication>
@@ -26,7 +25,6 @@ constexpr char kBanded[] = "kvPaintsInBands";
 // outline gives it the two sides' rows at a time, hence bands of 32 rows.
 constexpr int kThreadedRows = 96;
 constexpr int kBand = 32;
-constexpr int kKeptBars = 64;
 
 int banded = 0;
 
@@ -89,30 +87,19 @@ bool paintTabFrame(QTabWidget *tabs, const QPaintEvent *event)
     return true;
 }
 
-// Everything the style's painting of a scroll bar reads from its option.
-struct BarKey {
-    const QStyle *style = nullptr;
-    QSize size;
-    qreal ratio = 1;
-    size_t palette = 0;
-    int state = 0, orientation = 0, minimum = 0, maximum = 0, position = 0, page = 0, step = 0, direction = 0;
-    bool upsideDown = false;
-    bool operator==(const BarKey &o) const = default;
-    friend size_t qHash(const BarKey &k, size_t seed = 0) noexcept
-    {
-        return qHashMulti(seed, quintptr(k.style), k.size.width(), k.size.height(), k.ratio, k.palette, k.state, k.orientation,
-                          k.minimum, k.maximum, k.position, k.page, k.step, k.direction, k.upsideDown);
-    }
-};
-
-// QScrollBar::paintEvent of a tall bar while nothing of it is pressed or under the pointer (the
-// states that only the bar knows), from a picture kept for the process. (In bands on the
-// widget, Fusion's own clips inside a scroll bar gave other pixels.)
+// QScrollBar::paintEvent of a tall vertical bar while nothing of it is pressed or under the
+// pointer (the states that only the bar knows), in stretches of kScrollBarStretch rows down its
+// length, each painted by the style into a picture of its own size and copied. The picture
+// bounds every fill and line the style makes there (a clip would not: Fusion sets clips of its
+// own inside a scroll bar), so none reaches the engine's threads; the pixels are the same. A
+// horizontal bar is left to Qt: cut across its length, the rounded ends of its handle come out
+// a shade different at the cuts.
 bool paintScrollBar(QScrollBar *bar)
 {
     QStyle *style = bar->style();
-    if (!isFusionStyle(style) || bar->height() < kThreadedRows || bar->isSliderDown() || bar->underMouse()
-        || QGuiApplication::mouseButtons() != Qt::NoButton)
+    const int length = bar->height();
+    if (!isFusionStyle(style) || bar->orientation() != Qt::Vertical || length < kThreadedRows || bar->isSliderDown()
+        || bar->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
         return false;
     QStyleOptionSlider opt;
     ScrollBarOption::of(bar, &opt);
@@ -120,25 +107,21 @@ bool paintScrollBar(QScrollBar *bar)
         return false;
     opt.subControls = QStyle::SC_All;
     opt.activeSubControls = QStyle::SC_None;
-    static QHash<BarKey, QPixmap> pictures; // a grid scrolled through paints a picture per position
     const qreal ratio = bar->devicePixelRatio();
-    const BarKey key{style, opt.rect.size(), ratio, paletteKeyOf(opt.palette), int(opt.state), int(opt.orientation), opt.minimum,
-                     opt.maximum, opt.sliderPosition, opt.pageStep, opt.singleStep, int(opt.direction), opt.upsideDown};
-    auto it = pictures.constFind(key);
-    if (it == pictures.constEnd()) {
-        if (pictures.size() >= kKeptBars)
-            pictures.clear();
-        QPixmap pixmap(opt.rect.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setClipRect(opt.rect); // a clip of one rectangle keeps the raster engine's lines off its thread pool
+    QPainter out(bar);
+    for (int at = 0; at < length; at += kScrollBarStretch) {
+        const QRect stretch(0, at, bar->width(), std::min(kScrollBarStretch, length - at));
+        QImage picture(stretch.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setPen(bar->palette().color(bar->foregroundRole()));
+        p.setFont(bar->font());
+        p.translate(-stretch.topLeft());
         style->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, bar);
         p.end();
-        it = pictures.insert(key, pixmap);
+        out.drawImage(stretch.topLeft(), picture);
     }
-    QPainter p(bar);
-    p.drawPixmap(0, 0, *it);
     ++banded;
     return true;
 }

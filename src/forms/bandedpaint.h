@@ -4,12 +4,13 @@
 // widget's frame (a fill of the whole page with two rectangles round it) and a scroll bar's
 // groove (a gradient down its length) paid for waking threads at every paint of every window.
 // The tab frame is painted by the style itself, the same option as the widget's own paint,
-// clipped to bands of 32 rows, each pixel once; a scroll bar copies a picture that the style
-// painted once for the process per size, range, position, state and palette. The same pixels
-// either way. Another style, a tab widget in document mode, a low one, a transient scroll bar or
-// one under the pointer or pressed paints as Qt paints it.
+// clipped to bands of 32 rows, each pixel once; a vertical scroll bar is painted by the style in
+// stretches of 64 rows, each into a picture of its own. The same pixels either way. Another
+// style, a tab widget in document mode, a low one, a horizontal or transient scroll bar or one
+// under the pointer or pressed paints as Qt paints it.
 //
-//   paintInBands(window); // EditorBase does it for its window as it shows, DeferredPages for a page it builds
+//   paintInBands(window); // EditorBase does it for its window as it shows, DeferredPages for a
+//                         // page it builds, PageGrid for its views
 class QWidget;
 
 namespace kv::forms {
@@ -20,5 +21,8 @@ void paintInBands(QWidget *root);
 
 // Paints made here so far, tab frames and scroll bars (for tests).
 int bandedPaints();
+
+// The rows of a scroll bar's stretch: fills of up to 64 rows stay on the painting thread.
+inline constexpr int kScrollBarStretch = 64;
 
 } // namespace kv::forms

@@ -3,7 +3,7 @@
 #include "data/engine/datasetmodel.h"
 #include "forms/griddelegate.h"
 #include "forms/groupmodel.h"
-#include "forms/scrollbarlook.h"
+#include "forms/bandedpaint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -332,7 +332,7 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view_->setSortingEnabled(true);
     view_->setAlternatingRowColors(true);
-    forms::keepScrollBarsOffThreads(view_);
+    forms::paintInBands(view_);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
     views_->addWidget(view_);
     // The order in which rows are selected (selectionOrder), kept by persistent indexes so that
@@ -367,7 +367,7 @@ PageGrid::PageGrid(const QString &name, Dataset *ds, QWidget *parent) : QWidget(
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setUniformRowHeights(true);
-    forms::keepScrollBarsOffThreads(tree_);
+    forms::paintInBands(tree_);
     tree_->setAllColumnsShowFocus(true);
     tree_->setAlternatingRowColors(true);
     tree_->header()->setStretchLastSection(false);

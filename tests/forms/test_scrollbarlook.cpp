@@ -1,9 +1,9 @@
 // Scroll bars painted in stretches look as Qt paints them, pixel for pixel: vertical bars
-// shorter than a stretch, of a stretch and a pixel more, and several stretches long, at their
+// too low for it (painted by Qt), of two stretches and a pixel, and many stretches long, at their
 // start, middle and end, over a small and a large range, disabled, with another palette; and
 // the scroll bars of a grid of many rows and columns. A horizontal bar and a bar under the
 // mouse are left to Qt.
-#include "forms/scrollbarlook.h"
+#include "forms/bandedpaint.h"
 
 #include <QCursor>
 #include <QScrollBar>
@@ -12,9 +12,9 @@
 
 #include <memory>
 
+using kv::forms::bandedPaints;
 using kv::forms::kScrollBarStretch;
-using kv::forms::paintScrollBarInStretches;
-using kv::forms::scrollBarsPaintedInStretches;
+using kv::forms::paintInBands;
 
 namespace {
 
@@ -64,7 +64,8 @@ private slots:
         const int v = Qt::Vertical, h = Qt::Horizontal, s = kScrollBarStretch;
         QTest::newRow("vertical, shorter than a stretch") << v << s - 20 << 100 << 0 << true << false << false;
         QTest::newRow("vertical, one stretch") << v << s << 100 << 50 << true << false << false;
-        QTest::newRow("vertical, a stretch and a pixel") << v << s + 1 << 100 << 50 << true << false << true;
+        QTest::newRow("vertical, low enough for Qt") << v << s + 31 << 100 << 50 << true << false << false;
+        QTest::newRow("vertical, two stretches and a pixel") << v << 2 * s + 1 << 100 << 50 << true << false << true;
         QTest::newRow("vertical, at its start") << v << 600 << 200000 << 0 << true << false << true;
         QTest::newRow("vertical, in the middle") << v << 600 << 200000 << 100000 << true << false << true;
         QTest::newRow("vertical, at its end") << v << 613 << 50 << 50 << true << false << true;
@@ -85,12 +86,12 @@ private slots:
         const auto o = Qt::Orientation(orientation);
         auto plain = makeBar(o, length, maximum, value, enabled, otherPalette);
         auto kept = makeBar(o, length, maximum, value, enabled, otherPalette);
-        paintScrollBarInStretches(kept.get());
+        paintInBands(kept.get());
         plain->show();
         kept->show();
         QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
         const QImage expected = shot(plain.get());
-        const int before = scrollBarsPaintedInStretches();
+        const int before = bandedPaints();
         const QImage actual = shot(kept.get());
         if (actual != expected)
             if (const QString folder = qEnvironmentVariable("KV_SHOTS"); !folder.isEmpty()) {
@@ -98,7 +99,7 @@ private slots:
                 actual.save(folder + QStringLiteral("/scrollbar-stretches.png"));
             }
         QCOMPARE(actual, expected);
-        QCOMPARE(scrollBarsPaintedInStretches() > before, inStretches);
+        QCOMPARE(bandedPaints() > before, inStretches);
         // Moved and painted again: still as Qt paints it.
         plain->setValue(maximum - value / 2);
         kept->setValue(maximum - value / 2);
@@ -116,21 +117,21 @@ private slots:
         };
         auto plain = makeGrid();
         auto kept = makeGrid();
-        kv::forms::keepScrollBarsOffThreads(kept.get());
+        paintInBands(kept.get());
         plain->show();
         kept->show();
         QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
         const QImage expected = shot(plain.get());
-        const int before = scrollBarsPaintedInStretches();
+        const int before = bandedPaints();
         QCOMPARE(shot(kept.get()), expected);
-        QCOMPARE(scrollBarsPaintedInStretches() - before, 1); // the vertical bar
+        QCOMPARE(bandedPaints() - before, 1); // the vertical bar
     }
 
     // A bar under the mouse is painted by Qt (the part under the pointer is lit).
     void underTheMouse()
     {
         auto bar = makeBar(Qt::Vertical, 400, 100, 10, true, false);
-        paintScrollBarInStretches(bar.get());
+        paintInBands(bar.get());
         bar->show();
         QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
         QCursor::setPos(bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 2)));
@@ -138,9 +139,9 @@ private slots:
         QCoreApplication::processEvents();
         if (!bar->underMouse())
             QSKIP("the platform does not move the pointer");
-        const int before = scrollBarsPaintedInStretches();
+        const int before = bandedPaints();
         shot(bar.get());
-        QCOMPARE(scrollBarsPaintedInStretches(), before);
+        QCOMPARE(bandedPaints(), before);
         QCursor::setPos(QPoint(4000, 4000));
     }
 };
