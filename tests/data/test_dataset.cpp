@@ -1247,6 +1247,136 @@ private slots:
         other.close();
     }
 
+    // Saves one after another on one dataset: the statements of grouped writes and inserts are
+    // made once per shape and reused, so each save must still get a text of its own shape (the
+    // columns, which values read are null, the rows a list names): every value lands in its
+    // row and column, and the rows still go together (a wrong text would find no row and
+    // leave them to be written alone, one statement each).
+    void savesReuseTextsOfTheirShape_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("steps"); // each: the lines changed, then what is set
+        QTest::addColumn<QList<int>>("updates"); // the UPDATE statements of each step, SQLite then server
+        // SQLite: alike rows by one statement that lists their keys, rows of their own values
+        // in VALUES lists of a power of two rows (5 = 4 + 1, 3 = 2 + 1); the server one
+        // statement for any number of rows.
+        const QStringList steps{
+            QStringLiteral("1-3 delivery june"),            // alike, each read null
+            QStringLiteral("1-5 delivery july"),            // alike: june → july (3), null → july (2)
+            QStringLiteral("1-5 unitprice own"),            // each its own price, read 2.5
+            QStringLiteral("1-3 unitprice own"),            // the same shape, fewer rows
+            QStringLiteral("2-4 color own"),                // texts, read null
+            QStringLiteral("1-5 color own"),                // read null (1, 5) and read (2-4): two shapes on SQLite
+        };
+        for (const char *kind : {"sqlite", "postgres"}) {
+            const bool sqlite = QByteArray(kind) == "sqlite";
+            QTest::newRow(kind) << QString::fromLatin1(kind) << steps
+                                << (sqlite ? QList<int>{1, 2, 2, 2, 2, 3} : QList<int>{1, 2, 1, 1, 1, 1});
+        }
+    }
+    void savesReuseTextsOfTheirShape()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, updates);
+        KVTEST_DB(db);
+        createDeclared(db, {QStringLiteral("cdetails")});
+        {
+            Transaction tx(db);
+            for (int item = 1; item <= 5; ++item)
+                QVERIFY(kvtest::insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("C1")}, {QStringLiteral("item"), item},
+                                                                       {QStringLiteral("unitprice"), 2.5}}));
+            QVERIFY(tx.commit());
+        }
+        Dataset ds(db, QStringLiteral("cdetails"));
+        ds.setSql(QStringLiteral("select * from cdetails where cntr_id=:k order by item"));
+        ds.setParam(QStringLiteral("k"), QStringLiteral("C1"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        // What each line should hold, by item: kept beside the saves and compared after each.
+        std::map<int, QVariantMap> expected;
+        for (int item = 1; item <= 5; ++item)
+            expected[item] = {{QStringLiteral("unitprice"), 2.5}};
+        const QDateTime june(QDate(2026, 6, 1), QTime()), july(QDate(2026, 7, 1), QTime());
+        auto dayOf = [](const QVariant &v) { // a date as either database gives it back
+            return v.isNull() ? QDate() : v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+        };
+        for (int s = 0; s < steps.size(); ++s) {
+            const QStringList step = steps[s].split(QLatin1Char(' '));
+            const int first = step[0].section(QLatin1Char('-'), 0, 0).toInt(), last = step[0].section(QLatin1Char('-'), 1, 1).toInt();
+            const QString field = step[1];
+            for (int item = first; item <= last; ++item) {
+                QVariant v;
+                if (step[2] == QLatin1String("june"))
+                    v = june;
+                else if (step[2] == QLatin1String("july"))
+                    v = july;
+                else if (field == QLatin1String("unitprice"))
+                    v = item * 10 + s + 0.5;
+                else
+                    v = QStringLiteral("颜色 %1/%2").arg(item).arg(s);
+                QVERIFY(ds.locate(QStringLiteral("item"), item));
+                ds.setValue(field, v);
+                expected[item][field] = v;
+            }
+            db.recordStatements();
+            DbError err;
+            QVERIFY2(ds.updateBatch(&err), qPrintable(QStringLiteral("%1: %2").arg(steps[s], err.cause)));
+            int written = 0;
+            for (const Db::Statement &st : db.recordedStatements())
+                written += st.text.startsWith(QLatin1String("UPDATE")) ? 1 : 0;
+            QVERIFY2(written == updates[s], qPrintable(QStringLiteral("%1: %2 updates").arg(steps[s]).arg(written)));
+            for (const auto &[item, values] : expected) {
+                const auto row = db.firstRow(QStringLiteral("SELECT unitprice, delivery, color FROM cdetails WHERE cntr_id = 'C1' AND item = :i"),
+                                             {{QStringLiteral("i"), item}});
+                QVERIFY(row);
+                QCOMPARE(row->value(QStringLiteral("unitprice")).toDouble(), values.value(QStringLiteral("unitprice")).toDouble());
+                QCOMPARE(row->value(QStringLiteral("color")).toString(), values.value(QStringLiteral("color")).toString());
+                const QVariant delivery = values.value(QStringLiteral("delivery"));
+                QCOMPARE(dayOf(row->value(QStringLiteral("delivery"))), delivery.isValid() ? delivery.toDateTime().date() : QDate());
+            }
+        }
+    }
+
+    // New lines given values in different columns share no text: each insert names the
+    // columns of its own values.
+    void insertsNameTheirOwnColumns_data() { kvtest::addDbKinds(); }
+    void insertsNameTheirOwnColumns()
+    {
+        KVTEST_DB(db);
+        createDeclared(db, {QStringLiteral("cdetails")});
+        Dataset ds(db, QStringLiteral("cdetails"));
+        ds.setSql(QStringLiteral("select * from cdetails where cntr_id=:k order by item"));
+        ds.setParam(QStringLiteral("k"), QStringLiteral("C1"));
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        // item, color, unitprice, remark: each line leaves other columns empty, with as many
+        // values as the line before it.
+        const QList<QVariantList> lines{{1, QStringLiteral("red"), QVariant(), QVariant()},
+                                        {2, QVariant(), 3.5, QVariant()},
+                                        {3, QVariant(), QVariant(), QStringLiteral("备注")},
+                                        {4, QStringLiteral("blue"), 4.5, QVariant()},
+                                        {5, QStringLiteral("green"), QVariant(), QStringLiteral("last")}};
+        const QStringList fields{QStringLiteral("item"), QStringLiteral("color"), QStringLiteral("unitprice"), QStringLiteral("remark")};
+        for (const QVariantList &line : lines) {
+            ds.append();
+            ds.setValue(QStringLiteral("cntr_id"), QStringLiteral("C1"));
+            for (int f = 0; f < fields.size(); ++f)
+                if (line[f].isValid())
+                    ds.setValue(fields[f], line[f]);
+        }
+        DbError err;
+        QVERIFY2(ds.updateBatch(&err), qPrintable(err.cause));
+        for (const QVariantList &line : lines) {
+            const auto row = db.firstRow(QStringLiteral("SELECT color, unitprice, remark FROM cdetails WHERE cntr_id = 'C1' AND item = :i"),
+                                         {{QStringLiteral("i"), line[0]}});
+            QVERIFY(row);
+            QCOMPARE(row->value(QStringLiteral("color")).toString(), line[1].toString());
+            QCOMPARE(row->value(QStringLiteral("unitprice")).isNull(), !line[2].isValid());
+            QCOMPARE(row->value(QStringLiteral("unitprice")).toDouble(), line[2].toDouble());
+            QCOMPARE(row->value(QStringLiteral("remark")).toString(), line[3].toString());
+        }
+    }
+
     void writesThroughView_data() { kvtest::addDbKinds(); }
     void writesThroughView()
     {

@@ -4,6 +4,7 @@
 
 #include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
+#include "data/engine/execinorder.h"
 #include "data/engine/liteexec.h"
 #include "data/engine/localtime.h"
 #include "data/engine/pgexec.h"
@@ -22,7 +23,9 @@
 #include <bit>
 #include <libpq-fe.h>
 #include <limits>
+#include <span>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace kv {
 
@@ -339,42 +342,57 @@ QString changeText(const QVariant &v)
     return QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
 }
 
-// Appends to `key` bytes that tell values apart at least as finely as changeText() does
-// (rows whose keys match change alike), without making a text of every number: a number
-// by its bits, a text by its characters, each with its type and length.
-void changeKey(QByteArray &key, const QVariant &v)
+// Whether two values are written alike, as rows that change alike are told: both null, or of
+// one type and the same value (a number by its value, -0 as 0; a text by its characters;
+// anything else by its text).
+bool alike(const QVariant &a, const QVariant &b)
 {
-    auto put = [&key](int type, const void *data, qsizetype size) {
-        key.append(reinterpret_cast<const char *>(&type), sizeof type);
-        key.append(reinterpret_cast<const char *>(&size), sizeof size);
-        key.append(static_cast<const char *>(data), size);
-    };
-    if (!v.isValid() || v.isNull()) {
-        put(0, nullptr, 0);
-        return;
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double *>(a.constData()) == *static_cast<const double *>(b.constData());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return a.toLongLong() == b.toLongLong();
+    case QMetaType::QString:
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    case QMetaType::QDateTime: {
+        // Local times (what the program makes) by their wall time, as their texts tell them.
+        const QDateTime &x = *static_cast<const QDateTime *>(a.constData()), &y = *static_cast<const QDateTime *>(b.constData());
+        if (x.timeSpec() == Qt::LocalTime && y.timeSpec() == Qt::LocalTime)
+            return x.date() == y.date() && x.time() == y.time();
+        return changeText(a) == changeText(b);
     }
+    default:
+        return changeText(a) == changeText(b);
+    }
+}
+
+// A hash of a value that values alike() share, without making a text of a number or a text.
+size_t valueHash(const QVariant &v, size_t seed)
+{
+    if (!v.isValid() || v.isNull())
+        return qHash(0, seed);
     switch (v.typeId()) {
     case QMetaType::Double: {
-        const double d = v.toDouble() == 0 ? 0.0 : v.toDouble(); // -0 as 0
-        put(QMetaType::Double, &d, sizeof d);
-        return;
+        const double d = *static_cast<const double *>(v.constData());
+        return qHashMulti(seed, int(QMetaType::Double), d == 0 ? 0.0 : d); // -0 as 0
     }
     case QMetaType::LongLong:
-    case QMetaType::Int: {
-        const qlonglong n = v.toLongLong();
-        put(v.typeId(), &n, sizeof n);
-        return;
-    }
-    case QMetaType::QString: {
-        const QString t = v.toString();
-        put(QMetaType::QString, t.constData(), t.size() * qsizetype(sizeof(QChar)));
-        return;
-    }
-    default: {
-        const QString t = changeText(v);
-        put(-1, t.constData(), t.size() * qsizetype(sizeof(QChar)));
-        return;
-    }
+    case QMetaType::Int:
+        return qHashMulti(seed, v.typeId(), v.toLongLong());
+    case QMetaType::QString:
+        return qHashMulti(seed, int(QMetaType::QString), *static_cast<const QString *>(v.constData()));
+    case QMetaType::QDateTime:
+        if (const QDateTime &at = *static_cast<const QDateTime *>(v.constData()); at.timeSpec() == Qt::LocalTime)
+            return qHashMulti(seed, int(QMetaType::QDateTime), at.date().toJulianDay(), at.time().msecsSinceStartOfDay());
+        return qHash(changeText(v), seed);
+    default:
+        return qHash(changeText(v), seed);
     }
 }
 
@@ -2471,15 +2489,13 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         *err = {problem, QStringLiteral("%1.%2").arg(updateTable_, fields_[size_t(i)].name), false, true};
         return true;
     };
-    QVariantMap params;
-    int p = 0;
+    // The values in the order of the text's placeholders.
+    QVariantList params;
     // False while the values are bound to a text made before for a row like this one.
     bool building = true;
     auto bind = [&](const QVariant &v) {
-        const QString n = paramName(p);
-        ++p;
-        params.insert(n, v);
-        return building ? QLatin1Char(':') + n : QString();
+        params << v;
+        return building ? QLatin1Char(':') + paramName(int(params.size()) - 1) : QString();
     };
     const bool sqlite = db_.isSqlite();
     // The row is named by its key and must still hold what was read. Short: the key, the
@@ -2536,7 +2552,6 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
 
     for (;;) {
         params.clear();
-        p = 0;
         building = true;
         QString text;
         if (isDelete) {
@@ -2551,7 +2566,11 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             }
             text = QStringLiteral("DELETE FROM %1 WHERE %2").arg(sql::ident(updateTable_), *where);
         } else if (row->status == RowStatus::Inserted) {
-            QStringList cols, vals;
+            // The text depends on the columns given a value: the lines of a new document share
+            // a few texts, made once.
+            QByteArray shape("i");
+            shape += rowVersion_ ? 'v' : '-';
+            shape += viewDef_ ? 'w' : '-';
             for (int i = 0; i < dataFieldCount_; ++i) {
                 if (!inTable(i))
                     continue;
@@ -2560,17 +2579,29 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                     continue;
                 if (refused(i, v))
                     return false;
-                cols << sql::ident(fields_[size_t(i)].name);
-                vals << bind(db_.toDb(v));
+                shape += char(i & 0xff);
+                shape += char(i >> 8);
+                bind(v);
             }
-            if (cols.isEmpty())
-                text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
-            else
-                text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
-            // The row as stored (autonumber, column defaults) comes back with the insert;
-            // a view writes through its triggers and returns nothing.
-            if (!viewDef_)
-                text += rowVersion_ ? QStringLiteral(" RETURNING *, ") + QString::fromLatin1(kRowVersion) : QStringLiteral(" RETURNING *");
+            const auto made = updateTexts_.constFind(shape);
+            if (made != updateTexts_.cend()) {
+                text = *made;
+            } else {
+                QStringList cols, vals;
+                for (qsizetype k = 3; k < shape.size(); k += 2) {
+                    cols << sql::ident(fields_[size_t(uchar(shape[k]) | uchar(shape[k + 1]) << 8)].name);
+                    vals << QLatin1Char(':') + paramName(int(vals.size()));
+                }
+                if (cols.isEmpty())
+                    text = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(sql::ident(updateTable_));
+                else
+                    text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(sql::ident(updateTable_), cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')));
+                // The row as stored (autonumber, column defaults) comes back with the insert;
+                // a view writes through its triggers and returns nothing.
+                if (!viewDef_)
+                    text += rowVersion_ ? QStringLiteral(" RETURNING *, ") + QString::fromLatin1(kRowVersion) : QStringLiteral(" RETURNING *");
+                updateTexts_.insert(shape, text);
+            }
         } else {
             if (keyFields_.isEmpty()) {
                 *err = {QStringLiteral("数据表 %1 没有主键，不能修改。").arg(updateTable_), QStringLiteral("no key")};
@@ -2633,7 +2664,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
         // SQLite counts the rows that a view's triggers change only in total_changes().
         const bool countByTotal = viewDef_ && sqlite;
         const qlonglong totalBefore = countByTotal ? db_.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() : 0;
-        auto q = db_.exec(text, params, err);
+        auto q = execInOrder(db_, text, params, err);
         if (!q)
             return false;
         // This dataset's own write: the table still holds nothing that it did not read or write.
@@ -2718,259 +2749,396 @@ constexpr size_t kRowsAValuesList = 64;
 
 bool Dataset::writeAll(RowSet &set, DbError *err)
 {
-    for (const RowPtr &r : set.deleted)
-        if (!writeRow(r, true, err))
-            return false;
-    // Rows that change alike (the same columns to the same values from the same values read:
-    // a date given to every line without one) are written by one statement for many rows,
-    // where the short condition holds: the key of each row, the shared values read and, on the
-    // server, each row's version. A row that the statement did not write (another user changed
-    // it) is written alone, which refuses it as before.
-    std::vector<const RowPtr *> alone;
-    const int ki = keyFields_.size() == 1 ? fieldIndex(keyFields_.first()) : -1;
-    const bool sqlite = db_.isSqlite();
-    const bool together = ki >= 0 && ki < dataFieldCount_ && !updateTable_.isEmpty() && !readOnly_ && !viewDef_
-                          && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
-    if (together) {
-        const std::vector<WriteColumn> &columns = writeColumns();
-        // Runs one statement that writes many rows and returns the key (and on the server the
-        // new version) of each row it wrote; the rows of `rows` it did not write go alone.
-        auto writeTogether = [&](const QString &text, const QVariantMap &params, const std::vector<const RowPtr *> &rows, size_t from,
-                                 size_t to) {
-            QHash<QString, const RowPtr *> byKey;
+    // writeAll's statements that write many rows each. Every modified row's changed columns are
+    // found once, by one comparison of each field, and serve every step after: grouping the rows
+    // that change alike, then the rows that change the same columns, binding their values, and
+    // the rows left to be written alone. The values are bound in the order of the placeholders,
+    // and the text of a statement is made once per shape (the columns, which values read are
+    // null, the rows it names where its text lists them) and kept with the update texts.
+    struct GroupedWrite {
+        Dataset &ds;
+        const std::vector<WriteColumn> &columns;
+        const int ki; // the key field
+        const bool sqlite;
+        DbError *err;
+        std::vector<const RowPtr *> alone; // rows written one by one afterwards
+
+        // A modified row and the columns it changes (changed[from, to)).
+        struct Change {
+            const RowPtr *row;
+            size_t from, to;
+        };
+        std::vector<int> changed;
+        std::vector<Change> changes;
+
+        const RowData &data(const Change &c) const { return *(*c.row)->data; }
+        std::span<const int> columnsOf(const Change &c) const { return {changed.data() + c.from, c.to - c.from}; }
+        FieldType type(int i) const { return ds.fields_[size_t(i)].type; }
+        QString column(int i) const { return sql::ident(ds.fields_[size_t(i)].name); }
+        static bool readNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+        // The rows that change columns a grouped statement can write; the others go alone.
+        void collect(const RowSet &set)
+        {
+            for (const RowPtr &r : set.rows) {
+                if (r->status != RowStatus::Modified)
+                    continue;
+                const RowData &d = *r->data;
+                const size_t from = changed.size();
+                bool groupable = sqlite || !readNull(d.version);
+                for (int i = 0; i < ds.dataFieldCount_ && groupable; ++i) {
+                    if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
+                        continue;
+                    const FieldDef &f = ds.fields_[size_t(i)];
+                    groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob;
+                    changed.push_back(i);
+                }
+                if (!groupable || changed.size() == from) {
+                    changed.resize(from);
+                    alone.push_back(&r);
+                    continue;
+                }
+                changes.push_back({&r, from, changed.size()});
+            }
+        }
+
+        size_t changeHash(const Change &c) const
+        {
+            const RowData &d = data(c);
+            size_t h = 0;
+            for (int i : columnsOf(c))
+                h = valueHash(d.original[size_t(i)], valueHash(d.values[size_t(i)], qHash(i, h)));
+            return h;
+        }
+        bool sameChange(const Change &a, const Change &b) const
+        {
+            const auto ca = columnsOf(a), cb = columnsOf(b);
+            if (!std::equal(ca.begin(), ca.end(), cb.begin(), cb.end()))
+                return false;
+            const RowData &da = data(a), &db = data(b);
+            return std::all_of(ca.begin(), ca.end(), [&](int i) {
+                return alike(da.values[size_t(i)], db.values[size_t(i)]) && alike(da.original[size_t(i)], db.original[size_t(i)]);
+            });
+        }
+
+        // The changes in groups of rows that change alike (the same columns to the same values from
+        // the same values read), in the order of their first rows.
+        std::vector<std::vector<size_t>> alikeGroups() const
+        {
+            std::vector<std::vector<size_t>> groups;
+            std::unordered_multimap<size_t, size_t> byHash; // a change's hash: its group
+            byHash.reserve(changes.size());
+            for (size_t n = 0; n < changes.size(); ++n) {
+                const size_t h = changeHash(changes[n]);
+                auto [at, end] = byHash.equal_range(h);
+                while (at != end && !sameChange(changes[n], changes[groups[at->second].front()]))
+                    ++at;
+                if (at != end) {
+                    groups[at->second].push_back(n);
+                    continue;
+                }
+                byHash.emplace(h, groups.size());
+                groups.push_back({n});
+            }
+            return groups;
+        }
+
+        // The text kept for `shape`, made by `make` the first time.
+        QString text(const QByteArray &shape, const std::function<QString()> &make)
+        {
+            auto at = ds.updateTexts_.constFind(shape);
+            if (at != ds.updateTexts_.cend())
+                return *at;
+            return *ds.updateTexts_.insert(shape, make());
+        }
+        static void addColumn(QByteArray &shape, int i, bool null)
+        {
+            shape += char(i & 0xff);
+            shape += char(i >> 8);
+            shape += null ? '1' : '0';
+        }
+        static void addCount(QByteArray &shape, size_t n) { shape.append(reinterpret_cast<const char *>(&n), sizeof n); }
+
+        // Runs one statement that writes rows[from, to) and returns the key (and on the server the
+        // new version) of each row it wrote; the rows that it did not write go alone.
+        bool run(const QString &text, const QVariantList &values, const std::vector<const RowPtr *> &rows, size_t from, size_t to)
+        {
+            std::unordered_multimap<size_t, const RowPtr *> byKey; // the rows not written yet, by their key's hash
+            byKey.reserve(to - from);
             for (size_t n = from; n < to; ++n)
-                byKey.insert(changeText((*rows[n])->data->original[size_t(ki)]), rows[n]);
-            auto q = db_.exec(text, params, err);
+                byKey.emplace(valueHash((*rows[n])->data->original[size_t(ki)], 0), rows[n]);
+            auto q = execInOrder(ds.db_, text, values, err);
             if (!q)
                 return false;
             while (q->next()) {
-                const auto at = byKey.find(changeText(normalize(q->value(0), fields_[size_t(ki)].type)));
-                if (at == byKey.end())
+                const QVariant key = normalize(q->value(0), type(ki));
+                auto [at, end] = byKey.equal_range(valueHash(key, 0));
+                while (at != end && !alike((*at->second)->data->original[size_t(ki)], key))
+                    ++at;
+                if (at == end)
                     continue;
                 if (!sqlite)
-                    (**at)->data->version = q->value(1);
+                    (*at->second)->data->version = q->value(1);
                 byKey.erase(at);
             }
             q.reset();
             // This dataset's own write: the table still holds nothing that it did not read or write.
             if (sqlite)
-                readMark_ = db_.changeMark(updateTable_);
-            for (const RowPtr *r : std::as_const(byKey))
+                ds.readMark_ = ds.db_.changeMark(ds.updateTable_);
+            for (const auto &[hash, r] : byKey)
                 alone.push_back(r);
             return true;
-        };
-        QHash<QByteArray, std::vector<const RowPtr *>> alike;
-        std::vector<QByteArray> order;
-        for (const RowPtr &r : set.rows) {
-            if (r->status != RowStatus::Modified)
-                continue;
-            const RowData &d = *r->data;
-            QByteArray change;
-            bool groupable = sqlite || (d.version.isValid() && !d.version.isNull());
-            for (int i = 0; i < dataFieldCount_ && groupable; ++i) {
-                if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
-                    continue;
-                const FieldDef &f = fields_[size_t(i)];
-                groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob;
-                change.append(reinterpret_cast<const char *>(&i), sizeof i);
-                changeKey(change, d.values[size_t(i)]);
-                changeKey(change, d.original[size_t(i)]);
-            }
-            if (!groupable || change.isEmpty()) {
-                alone.push_back(&r);
-                continue;
-            }
-            auto &rows = alike[change];
-            if (rows.empty())
-                order.push_back(change);
-            rows.push_back(&r);
         }
-        std::vector<const RowPtr *> single; // rows whose change no other row shares
-        for (const QByteArray &change : order) {
-            const std::vector<const RowPtr *> &rows = alike[change];
-            if (rows.size() == 1) {
-                single.push_back(rows.front());
-                continue;
-            }
-            const RowData &first = *(*rows.front())->data;
+
+        // Rows that change alike: one statement per 400 rows, `UPDATE … SET … WHERE <the shared
+        // values read> AND key IN (…)`; on the server the keys and versions as two arrays where
+        // the key column has a type of array.
+        bool writeAlike(const std::vector<size_t> &group)
+        {
+            const Change &c = changes[group.front()];
+            const RowData &first = data(c);
+            const auto cols = columnsOf(c);
+            std::vector<const RowPtr *> rows;
+            rows.reserve(group.size());
+            for (size_t n : group)
+                rows.push_back(changes[n].row);
             // The values that the column cannot hold are refused by the write of a row alone.
-            bool fits = true;
-            std::vector<int> changed;
-            for (int i = 0; i < dataFieldCount_ && fits; ++i) {
-                if (!columns[size_t(i)].inTable || sameValue(first.values[size_t(i)], first.original[size_t(i)]))
-                    continue;
-                changed.push_back(i);
-                if (const schema::Column *c = columns[size_t(i)].column)
-                    fits = schema::valueProblem(*c, first.values[size_t(i)], fields_[size_t(i)].caption).isEmpty();
-            }
-            if (!fits) {
-                alone.insert(alone.end(), rows.begin(), rows.end());
-                continue;
-            }
-            const QString key = sql::ident(fields_[size_t(ki)].name);
+            for (int i : cols)
+                if (const schema::Column *col = columns[size_t(i)].column;
+                    col && !schema::valueProblem(*col, first.values[size_t(i)], ds.fields_[size_t(i)].caption).isEmpty()) {
+                    alone.insert(alone.end(), rows.begin(), rows.end());
+                    return true;
+                }
             const QString keyArray = sqlite ? QString() : serverArrayType(columns[size_t(ki)].column);
             for (size_t from = 0; from < rows.size(); from += kRowsAStatement) {
                 const size_t to = std::min(rows.size(), from + kRowsAStatement);
-                QVariantMap params;
-                auto bind = [&params](const QVariant &v) {
-                    const QString n = paramName(int(params.size()));
-                    params.insert(n, v);
-                    return QLatin1Char(':') + n;
-                };
-                QStringList sets, conds, keys, versions;
-                for (int i : changed) {
-                    const QString col = sql::ident(fields_[size_t(i)].name);
-                    sets << QStringLiteral("%1 = %2").arg(col, bind(db_.toDb(writtenValue(fields_[size_t(i)].type, first.values[size_t(i)]))));
-                    conds << heldCondition(col, fields_[size_t(i)].type, false, first.original[size_t(i)], sqlite,
-                                           [&](const QVariant &v) { return bind(db_.toDb(v)); });
-                }
-                QVariantList keyValues, versionValues;
-                for (size_t n = from; n < to; ++n) {
-                    const RowData &d = *(*rows[n])->data;
-                    if (!keyArray.isEmpty()) {
-                        keyValues << db_.toDb(d.original[size_t(ki)]);
-                        versionValues << d.version;
-                        continue;
-                    }
-                    const QString k = bind(db_.toDb(d.original[size_t(ki)]));
-                    keys << k;
-                    if (!sqlite)
-                        versions << QStringLiteral("(%1, %2)").arg(k, bind(d.version));
-                }
+                QVariantList values;
+                values.reserve(qsizetype(cols.size() * 2 + (to - from) * 2 + 3));
+                for (int i : cols)
+                    values << writtenValue(type(i), first.values[size_t(i)]);
+                for (int i : cols)
+                    if (!readNull(first.original[size_t(i)]))
+                        values << first.original[size_t(i)];
+                QByteArray shape = sqlite ? "Al" : "As";
+                for (int i : cols)
+                    addColumn(shape, i, readNull(first.original[size_t(i)]));
                 if (!keyArray.isEmpty()) {
                     // The keys and versions as two arrays: one text for any number of rows, the
                     // rows found through the key's index and each paired with its own version.
-                    const QString k = bind(keyValues);
-                    conds << QStringLiteral("%1 = ANY(%2)").arg(key, k)
-                          << QStringLiteral("(%1, xmin::text) IN (SELECT * FROM unnest(CAST(%2 AS %3[]), CAST(%4 AS text[])))")
-                                 .arg(key, k, keyArray, bind(versionValues));
+                    QVariantList keys, versions;
+                    for (size_t n = from; n < to; ++n) {
+                        keys << ds.db_.toDb((*rows[n])->data->original[size_t(ki)]);
+                        versions << (*rows[n])->data->version;
+                    }
+                    values << QVariant(keys) << QVariant(keys) << QVariant(versions);
                 } else {
-                    conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
+                    addCount(shape, to - from);
+                    for (size_t n = from; n < to; ++n)
+                        values << (*rows[n])->data->original[size_t(ki)];
                     if (!sqlite)
-                        conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
+                        for (size_t n = from; n < to; ++n)
+                            values << (*rows[n])->data->original[size_t(ki)] << (*rows[n])->data->version;
                 }
-                const QString text = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
-                                         .arg(sql::ident(updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
-                                              sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));
-                if (!writeTogether(text, params, rows, from, to))
+                const QString sql = text(shape, [&] { return alikeText(first, cols, keyArray, to - from); });
+                if (!run(sql, values, rows, from, to))
                     return false;
             }
+            return true;
         }
-        // Rows that change the same columns, each to values of its own (a repricing: every
-        // line its price and amount), are written by one statement per 400 rows as well: the
-        // values of each row in a list joined to the table by the key. On SQLite a VALUES list
-        // (UPDATE … FROM) that also carries the values read of the changed columns, compared
-        // as a row written alone compares them; on the server arrays unnested (one text for
-        // any number of rows), each row paired with its version. A row that the statement did
-        // not write is written alone, which refuses it when another user changed it.
-        QHash<QByteArray, std::vector<const RowPtr *>> shaped;
-        std::vector<QByteArray> shapes;
-        for (const RowPtr *r : single) {
-            const RowData &d = *(*r)->data;
-            QByteArray shape;
-            bool fits = true;
-            for (int i = 0; i < dataFieldCount_ && fits; ++i) {
-                if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
-                    continue;
-                const schema::Column *c = columns[size_t(i)].column;
-                fits = c && (sqlite || !serverArrayType(c).isEmpty())
-                       && schema::valueProblem(*c, d.values[size_t(i)], fields_[size_t(i)].caption).isEmpty();
-                shape += char(i & 0xff);
-                shape += char(i >> 8);
-                // On SQLite the condition compares the value read, or asks for a null.
-                shape += sqlite && (!d.original[size_t(i)].isValid() || d.original[size_t(i)].isNull()) ? '1' : '0';
+        QString alikeText(const RowData &first, std::span<const int> cols, const QString &keyArray, size_t count) const
+        {
+            int p = 0;
+            auto next = [&p](const QVariant & = {}) { return QLatin1Char(':') + paramName(p++); };
+            QStringList sets, conds;
+            for (int i : cols)
+                sets << column(i) + QLatin1String(" = ") + next();
+            for (int i : cols)
+                conds << heldCondition(column(i), type(i), false, first.original[size_t(i)], sqlite, next);
+            const QString key = column(ki);
+            if (!keyArray.isEmpty()) {
+                const QString keys = next(), again = next(), versions = next();
+                conds << QStringLiteral("%1 = ANY(%2)").arg(key, keys)
+                      << QStringLiteral("(%1, xmin::text) IN (SELECT * FROM unnest(CAST(%2 AS %3[]), CAST(%4 AS text[])))")
+                             .arg(key, again, keyArray, versions);
+            } else {
+                QStringList keys, versions;
+                for (size_t n = 0; n < count; ++n)
+                    keys << next();
+                if (!sqlite)
+                    for (size_t n = 0; n < count; ++n) {
+                        const QString k = next();
+                        versions << QStringLiteral("(%1, %2)").arg(k, next());
+                    }
+                conds << QStringLiteral("%1 IN (%2)").arg(key, keys.join(QLatin1Char(',')));
+                if (!sqlite)
+                    conds << QStringLiteral("(%1, xmin::text) IN (%2)").arg(key, versions.join(QLatin1Char(',')));
             }
-            if (!fits || (sqlite ? false : !d.version.isValid() || d.version.isNull())) {
-                alone.push_back(r);
-                continue;
-            }
-            auto &rows = shaped[shape];
-            if (rows.empty())
-                shapes.push_back(shape);
-            rows.push_back(r);
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4%5")
+                .arg(sql::ident(ds.updateTable_), sets.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), key,
+                     sqlite ? QString() : QStringLiteral(", ") + QString::fromLatin1(kRowVersion));
         }
-        const QString table = sql::ident(updateTable_);
-        const QString key = table + QLatin1Char('.') + sql::ident(fields_[size_t(ki)].name);
-        for (const QByteArray &shape : shapes) {
-            const std::vector<const RowPtr *> &rows = shaped[shape];
-            if (rows.size() == 1) {
-                alone.push_back(rows.front());
-                continue;
-            }
-            const RowData &first = *(*rows.front())->data;
-            std::vector<int> changed, compared; // compared: the changed columns read with a value
-            for (int i = 0; i < dataFieldCount_; ++i) {
-                if (!columns[size_t(i)].inTable || sameValue(first.values[size_t(i)], first.original[size_t(i)]))
-                    continue;
-                changed.push_back(i);
-                if (first.original[size_t(i)].isValid() && !first.original[size_t(i)].isNull())
-                    compared.push_back(i);
-            }
-            for (size_t from = 0, to = 0; from < rows.size(); from = to) {
-                // SQLite prepares a VALUES list at a cost that grows with its rows: lists of
-                // 64 rows, the rest in lists of 32, 16, … rows, so that a few texts serve every
-                // number of rows and each is prepared once.
-                const size_t left = rows.size() - from;
-                to = from + (sqlite ? valuesListRows(left, kRowsAValuesList) : std::min(left, kRowsAStatement));
-                QVariantMap params;
-                auto bind = [&params](const QVariant &v) {
-                    const QString n = paramName(int(params.size()));
-                    params.insert(n, v);
-                    return QLatin1Char(':') + n;
-                };
-                QStringList sets, conds;
-                QString text;
-                if (sqlite) {
-                    // column1: the key, then the new values, then the values read compared.
-                    auto slot = [](size_t k) { return QStringLiteral("v.column%1").arg(k + 1); };
-                    for (size_t k = 0; k < changed.size(); ++k)
-                        sets << QStringLiteral("%1 = %2").arg(sql::ident(fields_[size_t(changed[k])].name), slot(k + 1));
-                    conds << QStringLiteral("%1 = v.column1").arg(key);
-                    size_t next = changed.size() + 1;
-                    for (int i : changed)
-                        conds << heldCondition(table + QLatin1Char('.') + sql::ident(fields_[size_t(i)].name), fields_[size_t(i)].type, false,
-                                               first.original[size_t(i)], true, [&](const QVariant &) { return slot(next++); });
-                    QStringList tuples;
-                    for (size_t n = from; n < to; ++n) {
-                        const RowData &d = *(*rows[n])->data;
-                        QStringList tuple;
-                        tuple << bind(db_.toDb(d.original[size_t(ki)]));
-                        for (int i : changed)
-                            tuple << bind(db_.toDb(writtenValue(fields_[size_t(i)].type, d.values[size_t(i)])));
-                        for (int i : compared)
-                            tuple << bind(db_.toDb(d.original[size_t(i)]));
-                        tuples << QLatin1Char('(') + tuple.join(QLatin1Char(',')) + QLatin1Char(')');
-                    }
-                    text = QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %4 RETURNING %5")
-                               .arg(table, sets.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")),
-                                    sql::ident(fields_[size_t(ki)].name));
-                } else {
-                    QVariantList keyValues, versionValues;
-                    std::vector<QVariantList> newValues(changed.size());
-                    for (size_t n = from; n < to; ++n) {
-                        const RowData &d = *(*rows[n])->data;
-                        keyValues << db_.toDb(d.original[size_t(ki)]);
-                        versionValues << d.version;
-                        for (size_t k = 0; k < changed.size(); ++k)
-                            newValues[k] << db_.toDb(writtenValue(fields_[size_t(changed[k])].type, d.values[size_t(changed[k])]));
-                    }
-                    QStringList arrays, names;
-                    arrays << QStringLiteral("CAST(%1 AS %2[])").arg(bind(keyValues), serverArrayType(columns[size_t(ki)].column))
-                           << QStringLiteral("CAST(%1 AS text[])").arg(bind(versionValues));
-                    names << QStringLiteral("k") << QStringLiteral("ver");
-                    for (size_t k = 0; k < changed.size(); ++k) {
-                        arrays << QStringLiteral("CAST(%1 AS %2[])").arg(bind(newValues[k]), serverArrayType(columns[size_t(changed[k])].column));
-                        names << QStringLiteral("c%1").arg(k);
-                        sets << QStringLiteral("%1 = v.c%2").arg(sql::ident(fields_[size_t(changed[k])].name)).arg(k);
-                    }
-                    text = QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS v(%4) WHERE %5 = v.k AND %1.xmin::text = v.ver RETURNING %5, %1.%6")
-                               .arg(table, sets.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')), names.join(QLatin1Char(',')), key,
-                                    QString::fromLatin1(kRowVersion));
+
+        // Rows that change the same columns, each to values of its own (a repricing: every line
+        // its price and amount): the values of each row in a list joined to the table by the key.
+        // On SQLite a VALUES list (UPDATE … FROM) that also carries the values read of the changed
+        // columns, compared as a row written alone compares them; on the server arrays unnested
+        // (one text for any number of rows), each row paired with its version. A row that the
+        // statement did not write is written alone, which refuses it when another user changed it.
+        bool writeShaped(const std::vector<size_t> &single)
+        {
+            QHash<QByteArray, std::vector<const RowPtr *>> shaped;
+            std::vector<QByteArray> shapes;
+            std::vector<size_t> firsts; // the change of each shape's first row
+            for (size_t n : single) {
+                const Change &c = changes[n];
+                const RowData &d = data(c);
+                QByteArray shape = sqlite ? "Vl" : "Vs";
+                bool fits = sqlite || !readNull(d.version);
+                for (int i : columnsOf(c)) {
+                    const schema::Column *col = columns[size_t(i)].column;
+                    fits = fits && col && (sqlite || !serverArrayType(col).isEmpty())
+                           && schema::valueProblem(*col, d.values[size_t(i)], ds.fields_[size_t(i)].caption).isEmpty();
+                    // On SQLite the condition compares the value read, or asks for a null.
+                    addColumn(shape, i, sqlite && readNull(d.original[size_t(i)]));
                 }
-                if (!writeTogether(text, params, rows, from, to))
+                if (!fits) {
+                    alone.push_back(c.row);
+                    continue;
+                }
+                auto &rows = shaped[shape];
+                if (rows.empty()) {
+                    shapes.push_back(shape);
+                    firsts.push_back(n);
+                }
+                rows.push_back(c.row);
+            }
+            for (size_t s = 0; s < shapes.size(); ++s) {
+                const std::vector<const RowPtr *> &rows = shaped[shapes[s]];
+                if (rows.size() == 1) {
+                    alone.push_back(rows.front());
+                    continue;
+                }
+                const auto cols = columnsOf(changes[firsts[s]]);
+                const RowData &first = data(changes[firsts[s]]);
+                std::vector<int> compared; // the changed columns read with a value
+                for (int i : cols)
+                    if (!readNull(first.original[size_t(i)]))
+                        compared.push_back(i);
+                for (size_t from = 0, to = 0; from < rows.size(); from = to) {
+                    // SQLite prepares a VALUES list at a cost that grows with its rows: lists of
+                    // 64 rows, the rest in lists of 32, 16, … rows, so that a few texts serve every
+                    // number of rows and each is prepared once.
+                    const size_t left = rows.size() - from;
+                    to = from + (sqlite ? valuesListRows(left, kRowsAValuesList) : std::min(left, kRowsAStatement));
+                    QVariantList values;
+                    QByteArray shape = shapes[s];
+                    if (sqlite) {
+                        addCount(shape, to - from);
+                        values.reserve(qsizetype((to - from) * (1 + cols.size() + compared.size())));
+                        for (size_t n = from; n < to; ++n) {
+                            const RowData &d = *(*rows[n])->data;
+                            values << d.original[size_t(ki)];
+                            for (int i : cols)
+                                values << writtenValue(type(i), d.values[size_t(i)]);
+                            for (int i : compared)
+                                values << d.original[size_t(i)];
+                        }
+                    } else {
+                        QVariantList keys, versions;
+                        std::vector<QVariantList> newValues(cols.size());
+                        for (size_t n = from; n < to; ++n) {
+                            const RowData &d = *(*rows[n])->data;
+                            keys << ds.db_.toDb(d.original[size_t(ki)]);
+                            versions << d.version;
+                            for (size_t k = 0; k < cols.size(); ++k)
+                                newValues[k] << ds.db_.toDb(writtenValue(type(cols[k]), d.values[size_t(cols[k])]));
+                        }
+                        values << QVariant(keys) << QVariant(versions);
+                        for (QVariantList &v : newValues)
+                            values << QVariant(std::move(v));
+                    }
+                    const QString sql = text(shape, [&] { return shapedText(first, cols, to - from); });
+                    if (!run(sql, values, rows, from, to))
+                        return false;
+                }
+            }
+            return true;
+        }
+        QString shapedText(const RowData &first, std::span<const int> cols, size_t count) const
+        {
+            const QString table = sql::ident(ds.updateTable_);
+            const QString key = table + QLatin1Char('.') + column(ki);
+            QStringList sets, conds;
+            if (sqlite) {
+                // column1: the key, then the new values, then the values read compared.
+                auto slot = [](size_t k) { return QStringLiteral("v.column%1").arg(k + 1); };
+                for (size_t k = 0; k < cols.size(); ++k)
+                    sets << QStringLiteral("%1 = %2").arg(column(cols[k]), slot(k + 1));
+                conds << QStringLiteral("%1 = v.column1").arg(key);
+                size_t next = cols.size() + 1;
+                size_t compared = 0;
+                for (int i : cols) {
+                    compared += readNull(first.original[size_t(i)]) ? 0 : 1;
+                    conds << heldCondition(table + QLatin1Char('.') + column(i), type(i), false, first.original[size_t(i)], true,
+                                           [&](const QVariant &) { return slot(next++); });
+                }
+                int p = 0;
+                QStringList tuples;
+                for (size_t n = 0; n < count; ++n) {
+                    QStringList tuple;
+                    for (size_t k = 0; k < 1 + cols.size() + compared; ++k)
+                        tuple << QLatin1Char(':') + paramName(p++);
+                    tuples << QLatin1Char('(') + tuple.join(QLatin1Char(',')) + QLatin1Char(')');
+                }
+                return QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %4 RETURNING %5")
+                    .arg(table, sets.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')), conds.join(QLatin1String(" AND ")), column(ki));
+            }
+            QStringList arrays, names;
+            arrays << QStringLiteral("CAST(:k AS %1[])").arg(serverArrayType(columns[size_t(ki)].column))
+                   << QStringLiteral("CAST(:ver AS text[])");
+            names << QStringLiteral("k") << QStringLiteral("ver");
+            for (size_t k = 0; k < cols.size(); ++k) {
+                arrays << QStringLiteral("CAST(:c%1 AS %2[])").arg(k).arg(serverArrayType(columns[size_t(cols[k])].column));
+                names << QStringLiteral("c%1").arg(k);
+                sets << QStringLiteral("%1 = v.c%2").arg(column(cols[k])).arg(k);
+            }
+            return QStringLiteral("UPDATE %1 SET %2 FROM unnest(%3) AS v(%4) WHERE %5 = v.k AND %1.xmin::text = v.ver RETURNING %5, %1.%6")
+                .arg(table, sets.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')), names.join(QLatin1Char(',')), key,
+                     QString::fromLatin1(kRowVersion));
+        }
+
+        bool write(const RowSet &set)
+        {
+            collect(set);
+            std::vector<size_t> single; // changes that no other row shares
+            for (const std::vector<size_t> &group : alikeGroups()) {
+                if (group.size() == 1)
+                    single.push_back(group.front());
+                else if (!writeAlike(group))
                     return false;
             }
+            return writeShaped(single);
         }
+    };
+
+    for (const RowPtr &r : set.deleted)
+        if (!writeRow(r, true, err))
+            return false;
+    // Rows that change alike (the same columns to the same values from the same values read:
+    // a date given to every line without one), or the same columns each to values of its own,
+    // are written by statements for many rows where the short condition holds: the key of each
+    // row, the values read and, on the server, each row's version. A row that such a statement
+    // did not write (another user changed it) is written alone, which refuses it as before.
+    const int ki = keyFields_.size() == 1 ? fieldIndex(keyFields_.first()) : -1;
+    const bool sqlite = db_.isSqlite();
+    const bool together = ki >= 0 && ki < dataFieldCount_ && !updateTable_.isEmpty() && !readOnly_ && !viewDef_
+                          && (sqlite ? !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_ : rowVersion_);
+    std::vector<const RowPtr *> alone;
+    if (together) {
+        GroupedWrite grouped{*this, writeColumns(), ki, sqlite, err, {}, {}, {}};
+        if (!grouped.write(set))
+            return false;
+        alone = std::move(grouped.alone);
     } else {
         for (const RowPtr &r : set.rows)
             if (r->status == RowStatus::Modified)

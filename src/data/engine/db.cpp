@@ -8,6 +8,7 @@
 #include "data/engine/ownerfiles.h"
 #include "data/engine/pgexec.h"
 #include "data/engine/readers.h"
+#include "data/engine/execinorder.h"
 #include "data/engine/recordedversions.h"
 #include "data/engine/schema.h"
 
@@ -1192,11 +1193,31 @@ QVariant Db::toDb(const QVariant &v) const
     if (!v.isValid() || v.isNull())
         return v;
     if (kind_ == DbEmbedded) {
+        // The rows of a save often carry one date (a stamp on every line): the text of the last
+        // local date and time is kept.
+        struct Last {
+            QDate day;
+            QTime time; // invalid: the day alone
+            QString text;
+        };
+        thread_local Last last;
+        auto text = [](QDate day, QTime time, const QDateTime &at) {
+            if (day != last.day || time != last.time)
+                last = {day, time, at.toString(QLatin1String(sql::kSqliteDateTimeFormat))};
+            return last.text;
+        };
         switch (v.typeId()) {
-        case QMetaType::QDate:
-            return v.toDate().startOfDay().toString(QLatin1String(sql::kSqliteDateTimeFormat));
-        case QMetaType::QDateTime:
-            return v.toDateTime().toString(QLatin1String(sql::kSqliteDateTimeFormat));
+        case QMetaType::QDate: {
+            const QDate day = *static_cast<const QDate *>(v.constData());
+            return day == last.day && !last.time.isValid() ? last.text : text(day, QTime(), day.startOfDay());
+        }
+        case QMetaType::QDateTime: {
+            // Only a local time is written as its wall time alone.
+            const QDateTime &at = *static_cast<const QDateTime *>(v.constData());
+            if (at.timeSpec() != Qt::LocalTime)
+                return at.toString(QLatin1String(sql::kSqliteDateTimeFormat));
+            return text(at.date(), at.time(), at);
+        }
         case QMetaType::Bool:
             return v.toBool() ? 1 : 0;
         default:
@@ -1208,8 +1229,21 @@ QVariant Db::toDb(const QVariant &v) const
     return v;
 }
 
+namespace {
+// The values that execInOrder() gives the statement it runs through Db::exec.
+thread_local const QVariantList *valuesInOrder = nullptr;
+} // namespace
+
+std::optional<QSqlQuery> execInOrder(const Db &db, const QString &sql, const QVariantList &values, DbError *err)
+{
+    valuesInOrder = &values;
+    return db.exec(sql, {}, err);
+}
+
 std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params, DbError *err) const
 {
+    // Taken at once: a statement that this one runs first (a grouped write settled) has its own.
+    const QVariantList *ordered = std::exchange(valuesInOrder, nullptr);
     auto fail = [&](const DbError &e) -> std::optional<QSqlQuery> {
         lastError_ = e;
         if (err)
@@ -1218,10 +1252,19 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     };
     // No database stores a text with a NUL character in it (the server refuses it, SQLite
     // cuts the text there).
+    auto holdsNul = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QChar(0));
+    };
+    auto nulRefused = [&](const QString &which) -> std::optional<QSqlQuery> {
+        return fail({QStringLiteral("文字中含有不能保存的空字符（NUL），未保存。"), which, false, true});
+    };
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        if (it->typeId() == QMetaType::QString && it->toString().contains(QChar(0)))
-            return fail({QStringLiteral("文字中含有不能保存的空字符（NUL），未保存。"), QStringLiteral("parameter :%1").arg(it.key()),
-                         false, true});
+        if (holdsNul(*it))
+            return nulRefused(QStringLiteral("parameter :%1").arg(it.key()));
+    if (ordered)
+        for (qsizetype i = 0; i < ordered->size(); ++i)
+            if (holdsNul(ordered->at(i)))
+                return nulRefused(QStringLiteral("parameter %1").arg(i + 1));
     static const QRegularExpression reading(QStringLiteral("^\\s*(select|with|show|set|pragma)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     settleUnlessJoined(name_);
@@ -1229,6 +1272,13 @@ std::optional<QSqlQuery> Db::exec(const QString &text, const QVariantMap &params
     const bool inTransaction = transactionDepth().value(name_) > 0;
     // The values in the order of the placeholders, as the database stores them.
     auto boundValues = [&](const Prepared &stmt) {
+        if (ordered) {
+            QVariantList values;
+            values.reserve(ordered->size());
+            for (const QVariant &v : *ordered)
+                values << toDb(v);
+            return values;
+        }
         QVariantList values;
         values.reserve(stmt.names.size());
         // Values named in the order of the text (a grouped write's) are found in one pass.

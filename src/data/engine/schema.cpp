@@ -145,25 +145,32 @@ QString rangeText(const Column &c)
 
 QString valueProblem(const Column &c, const QVariant &value, const QString &caption)
 {
-    const QString name = caption.isEmpty() ? c.name : QStringLiteral("%1（%2）").arg(caption, c.name);
+    // Checked for every value of every row written: the field's name is made only for a message.
+    auto name = [&] { return caption.isEmpty() ? c.name : QStringLiteral("%1（%2）").arg(caption, c.name); };
     if ((c.minimum || c.maximum) && value.isValid() && !value.isNull() && value.typeId() != QMetaType::QString) {
         bool ok = false;
         const double v = value.toDouble(&ok);
         const bool below = c.minimum && (c.minimumExcluded ? v <= *c.minimum : v < *c.minimum);
         const bool above = c.maximum && v > *c.maximum;
         if (ok && (below || above))
-            return QStringLiteral("“%1”%2，现在是 %3，请改正后再保存。").arg(name, rangeText(c), figure(v));
+            return QStringLiteral("“%1”%2，现在是 %3，请改正后再保存。").arg(name(), rangeText(c), figure(v));
         return {};
     }
     if (value.typeId() != QMetaType::QString || (c.type != ColType::Text && c.type != ColType::Memo))
         return {};
-    const QString text = value.toString();
+    const QString &text = *static_cast<const QString *>(value.constData());
     if (text.contains(QChar(0)))
-        return QStringLiteral("“%1”中含有不能保存的空字符（NUL），请删除后再保存。").arg(name);
-    // Characters as both databases count them (a character outside the basic plane is one).
-    const qsizetype length = text.toUcs4().size();
-    if (c.type == ColType::Text && c.size > 0 && length > c.size)
-        return QStringLiteral("“%1”最多 %2 个字符，现在有 %3 个字符，请缩短后再保存。").arg(name).arg(c.size).arg(length);
+        return QStringLiteral("“%1”中含有不能保存的空字符（NUL），请删除后再保存。").arg(name());
+    // Characters as both databases count them (a character outside the basic plane is one):
+    // never more than the text's UTF-16 units.
+    if (c.type != ColType::Text || c.size <= 0 || text.size() <= c.size)
+        return {};
+    qsizetype length = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
+            --length;
+    if (length > c.size)
+        return QStringLiteral("“%1”最多 %2 个字符，现在有 %3 个字符，请缩短后再保存。").arg(name()).arg(c.size).arg(length);
     return {};
 }
 
