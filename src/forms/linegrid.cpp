@@ -580,8 +580,22 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
             });
     if (ds) {
         connect(ds, &Dataset::currentChanged, this, &LineGrid::datasetMoved, Qt::UniqueConnection);
-        for (auto sig : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        for (auto sig : {&Dataset::rowInserted, &Dataset::rowRemoved})
             connect(ds, sig, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
+        // A line's values changed: the sums of the columns that the change may have touched
+        // are worked out again, the others stand (a remark set on every line keeps the sums).
+        // Made with the model, so the grid's next dataset drops it.
+        connect(ds, &Dataset::rowChanged, model_, [this] {
+            if (!ds_)
+                return;
+            for (auto it = footerValues_.begin(); it != footerValues_.end();) {
+                if (ds_->toldChangeOf(ds_->fieldIndex(it.key())))
+                    it = footerValues_.erase(it);
+                else
+                    ++it;
+            }
+            footer_->update();
+        });
         connect(ds, &Dataset::rowsReset, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
         connect(ds, &Dataset::rowsFetched, this, &LineGrid::invalidateFooters, Qt::UniqueConnection);
     }

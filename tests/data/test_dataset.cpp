@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -472,6 +474,79 @@ private slots:
     // One field of many rows set at once leaves every row as setting it row by row does: the
     // same values and calculated fields, the same rows pending with the same values as read,
     // the same write; a cancelled batch puts them all back as read.
+    // What a change of a row tells of the fields it changed (toldChangeOf, asked by those
+    // that keep something per field: sums, shown controls): a value set names its field, and
+    // the amount that a rule sets from it and the calculated total that reads it follow; a
+    // post of an edit changes no value; an edit undone or a row added may have changed any.
+    void changesTellTheirFields_data() { kvtest::addDbKinds(); }
+    void changesTellTheirFields()
+    {
+        KVTEST_DB(db);
+        createLines(db);
+        auto ds = lines(db);
+        ds->addCalculatedField(QStringLiteral("total"));
+        ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+        ds->onChange(QStringLiteral("qty"), [](Dataset &d) {
+            d.setValue(QStringLiteral("amount"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+        });
+        QVERIFY(ds->open());
+        QCOMPARE(ds->num(QStringLiteral("total")), 15.0); // the rule has run: what it reads is known
+        const QStringList fields{QStringLiteral("name"), QStringLiteral("qty"), QStringLiteral("price"), QStringLiteral("amount"),
+                                 QStringLiteral("total"), QStringLiteral("shipped")};
+        QStringList told;
+        auto listen = [&] {
+            for (const QString &f : fields)
+                if (ds->toldChangeOf(ds->fieldIndex(f)) && !told.contains(f))
+                    told << f;
+        };
+        connect(ds.get(), &Dataset::rowChanged, this, listen);
+        connect(ds.get(), &Dataset::rowsChanged, this, listen);
+        const QStringList every = fields;
+        const struct {
+            const char *what;
+            std::function<void()> change;
+            QStringList expected;
+        } cases[] = {
+            {"a name", [&] { ds->setValue(QStringLiteral("name"), QStringLiteral("washer")); }, {QStringLiteral("name")}},
+            {"the post of that edit", [&] { QVERIFY(ds->post()); }, {}},
+            {"a quantity, and the amount its rule sets",
+             [&] { ds->setValue(QStringLiteral("qty"), 12); },
+             {QStringLiteral("qty"), QStringLiteral("total"), QStringLiteral("amount")}},
+            {"an edit undone", [&] { ds->cancel(); }, every},
+            {"names of two rows, the controls off",
+             [&] {
+                 Dataset::ControlsDisabled quiet(*ds);
+                 QVERIFY(ds->first());
+                 ds->setValue(QStringLiteral("name"), QStringLiteral("pin"));
+                 QVERIFY(ds->post());
+                 QVERIFY(ds->next());
+                 ds->setValue(QStringLiteral("name"), QStringLiteral("rivet"));
+                 QVERIFY(ds->post());
+             },
+             {QStringLiteral("name")}},
+            {"a price, the controls off",
+             [&] {
+                 Dataset::ControlsDisabled quiet(*ds);
+                 ds->setValue(QStringLiteral("price"), 0.75);
+             },
+             {QStringLiteral("price"), QStringLiteral("total")}},
+            {"a row added and posted",
+             [&] {
+                 ds->append();
+                 QVERIFY(ds->post());
+             },
+             every},
+        };
+        for (const auto &c : cases) {
+            told.clear();
+            c.change();
+            QStringList expected = c.expected;
+            std::sort(told.begin(), told.end());
+            std::sort(expected.begin(), expected.end());
+            QVERIFY2(told == expected, qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.what), told.join(QLatin1Char(',')))));
+        }
+    }
+
     void setColumnAsRowByRow_data() { kvtest::addDbKinds(); }
     void setColumnAsRowByRow()
     {

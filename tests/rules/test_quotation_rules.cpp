@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 using namespace kv::rules;
 
 class TestQuotationRules : public QObject {
@@ -17,6 +19,8 @@ private slots:
     void lineAndHeader();
     void lineSumsInPlace();
     void keptSumsFollowEdits();
+    void keptSumsComputeWhatChanged_data();
+    void keptSumsComputeWhatChanged();
 };
 
 void TestQuotationRules::lineAndHeader()
@@ -86,7 +90,7 @@ bool makeQuotationTables(const kv::Db &db)
                    " usdrate1 double, metric text, frtway text, frate double, feerate double, lrrate double,"
                    " irate double, crate double, prcsize integer)")
         && db.exec("create table pricelst (id integer primary key autoincrement, pricelist_id text, gsitem text,"
-                   " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double)")
+                   " MOD double, amount double, gcprice double, taxrate double, qtyctn double, packnum double, remark text)")
         && db.exec("insert into price values ('Q1','报价',6.5,1,'公制','体积',100,2,10,0.5,3,2)");
 }
 
@@ -217,6 +221,77 @@ void TestQuotationRules::keptSumsFollowEdits()
     QVERIFY(lines.updateBatch());
     QVERIFY(lines.requery());
     QVERIFY(same());
+}
+
+// Which lines the kept sums compute again after a change: those whose amount or purchase
+// inputs (price, quantity, tax rate) may have changed, not those where only a field that no
+// figure uses changed (a remark, the packing that only the cartons follow). An edit undone
+// may have changed any value. Each change is posted line by line as the editor posts it,
+// with the controls on, or off as code moving over the lines has them; the sums stay those
+// of a sum over every line.
+void TestQuotationRules::keptSumsComputeWhatChanged_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("everyLine"); // else line 7 alone
+    QTest::addColumn<bool>("quiet");     // the controls off while the lines change
+    QTest::addColumn<bool>("undone");    // the edit cancelled instead of posted
+    QTest::addColumn<int>("computed");
+    QTest::newRow("remark, every line, controls off") << "remark" << true << true << false << 0;
+    QTest::newRow("remark, every line") << "remark" << true << false << false << 0;
+    QTest::newRow("remark, one line") << "remark" << false << false << false << 0;
+    QTest::newRow("packing, every line, controls off") << "qtyctn" << true << true << false << 0;
+    QTest::newRow("purchase price, every line, controls off") << "gcprice" << true << true << false << 40;
+    QTest::newRow("purchase price, one line") << "gcprice" << false << false << false << 1;
+    QTest::newRow("quantity, every line, controls off") << "MOD" << true << true << false << 40;
+    QTest::newRow("tax rate, one line, controls off") << "taxrate" << false << true << false << 1;
+    QTest::newRow("amount, every line") << "amount" << true << false << false << 40;
+    QTest::newRow("remark undone, one line") << "remark" << false << false << true << 1;
+}
+
+void TestQuotationRules::keptSumsComputeWhatChanged()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, everyLine);
+    QFETCH(bool, quiet);
+    QFETCH(bool, undone);
+    QFETCH(int, computed);
+    kv::Db db = kvtest::sqliteDb();
+    kv::DbError err;
+    QVERIFY(makeQuotationTables(db));
+    const int n = 40;
+    for (int i = 0; i < n; ++i)
+        QVERIFY(db.exec("insert into pricelst (pricelist_id,gsitem,MOD,amount,gcprice,taxrate,qtyctn) values ('Q1',:g,:m,:a,:p,:t,6)",
+                        {{"g", QStringLiteral("G%1").arg(i)}, {"m", 5 + i % 11}, {"a", 0.3 * (i + 1) + 0.01},
+                         {"p", 2.17 * (i % 13) + 0.03}, {"t", i % 2 ? 13 : 9}}, &err));
+    kv::Dataset head(db), lines(db);
+    followQuotation(head, lines);
+    RuleContext ctx;
+    ctx.setting = [](const QString &f) { return f == "addtax" ? QVariant(17) : QVariant(); };
+    installQuotationLineRules(lines, ctx);
+    QVERIFY(head.open() && lines.open());
+    // The lines' calculated fields as a grid shows them, so the lines know what they read.
+    QVERIFY(lines.valueAt(0, lines.fieldIndex("meas")).isValid());
+    QuotationLineSummary summary(lines, ctx);
+    QVERIFY(summary.sums().yjghamt != 0);
+    QCOMPARE(summary.linesComputed(), n);
+    {
+        std::optional<kv::Dataset::ControlsDisabled> off;
+        if (quiet)
+            off.emplace(lines);
+        for (int r = everyLine ? 0 : 7; r < (everyLine ? n : 8); ++r) {
+            QVERIFY(lines.moveTo(r));
+            lines.setValue(field, field == "remark" ? QVariant(QStringLiteral("checked %1").arg(r)) : QVariant(3.71 + r));
+            if (undone)
+                lines.cancel();
+            else
+                QVERIFY(lines.post());
+        }
+    }
+    const QuotationLineSums kept = summary.sums(), whole = quotationLineSums(lines, ctx);
+    QCOMPARE(summary.linesComputed(), computed);
+    QCOMPARE(double(kept.amount), double(whole.amount));
+    QCOMPARE(double(kept.yjghamt), double(whole.yjghamt));
+    QCOMPARE(double(kept.tax), double(whole.tax));
 }
 
 QTEST_GUILESS_MAIN(TestQuotationRules)

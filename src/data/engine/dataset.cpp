@@ -1480,7 +1480,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
                 noteCalcUse(calcWrites_, fields_.size(), i, kCalcSets);
         }
         if (!inCalc_)
-            tellRow(cur_);
+            tellRow(cur_, i);
         return;
     }
     if (state_ == DsState::Inactive || (!currentRow() && state_ == DsState::Browse))
@@ -1497,7 +1497,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         // (a tick, a remark): what it computed stands.
         if (!calcLearned_ || (size_t(i) < calcWrites_.size() && calcWrites_[size_t(i)]))
             row->calcValid = false;
-        tellRow(cur_);
+        tellRow(cur_, i);
         return;
     }
     if (f.type == FieldType::String || f.type == FieldType::Unknown)
@@ -1519,7 +1519,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         row->calcValid = false;
         staleRow_ = row;
     }
-    tellRow(cur_);
+    tellRow(cur_, i);
     std::vector<const Rule *> &rules = fieldRules_;
     if (rules.size() != fields_.size()) {
         // Each field's change rule, found by name once per layout and set of rules.
@@ -1604,17 +1604,29 @@ void Dataset::enableControls()
         return;
     const bool current = currentUntold_, state = stateUntold_;
     const int first = std::max(0, untoldFirst_), last = std::min(untoldLast_, int(view_.size()) - 1);
+    // The rows are told with the fields set on them (toldChangeOf).
+    std::vector<char> fields;
+    fields.swap(untoldFields_);
+    const Told told{untoldAnyField_ || untoldLayout_ != layout_, kNoField, &fields};
     currentUntold_ = stateUntold_ = false;
     untoldFirst_ = untoldLast_ = -1;
+    untoldAnyField_ = false;
     if (state)
         emit stateChanged();
-    if (first <= last)
+    const Told was = told_;
+    if (first <= last) {
+        told_ = told;
         emit rowsChanged(first, last);
+        told_ = was;
+    }
     if (current) {
         emit currentChanged(cur_);
     }
-    if (first <= last)
+    if (first <= last) {
+        told_ = told;
         emit rowChanged(cur_ >= first && cur_ <= last ? cur_ : first);
+        told_ = was;
+    }
 }
 
 void Dataset::tellCurrent()
@@ -1625,16 +1637,61 @@ void Dataset::tellCurrent()
         emit currentChanged(cur_);
 }
 
-void Dataset::tellRow(int row)
+void Dataset::tellRow(int row, int field)
 {
     if (controlsOff_ == 0) {
+        const Told was = told_;
+        told_ = field == kAnyField ? Told{} : Told{false, field, nullptr};
         emit rowChanged(row);
+        told_ = was;
         return;
     }
     if (row < 0)
         return;
+    if (untoldFirst_ < 0 && untoldFields_.empty() && !untoldAnyField_)
+        untoldLayout_ = layout_;
     untoldFirst_ = untoldFirst_ < 0 ? row : std::min(untoldFirst_, row);
     untoldLast_ = std::max(untoldLast_, row);
+    if (field == kAnyField || untoldLayout_ != layout_) {
+        untoldAnyField_ = true;
+    } else if (field >= 0) {
+        if (untoldFields_.size() <= size_t(field))
+            untoldFields_.resize(std::max(fields_.size(), size_t(field) + 1), 0);
+        untoldFields_[size_t(field)] = 1;
+    }
+}
+
+bool Dataset::toldChangeOf(int field) const
+{
+    if (field < 0 || field >= int(fields_.size()))
+        return false;
+    if (told_.any)
+        return true;
+    auto named = [this](int k) {
+        return told_.fields ? size_t(k) < told_.fields->size() && (*told_.fields)[size_t(k)] : k == told_.field;
+    };
+    if (named(field))
+        return true;
+    const FieldDef &f = fields_[size_t(field)];
+    switch (f.kind) {
+    case FieldKind::Lookup:
+        return toldChangeOf(fieldIndex(f.lookupKeyField));
+    case FieldKind::Calculated: {
+        // Computed from the fields that the rule reads or sets, as learned while it ran.
+        if (!calcRule_)
+            return false;
+        if (!calcLearned_)
+            return true;
+        for (size_t k = 0; k < calcWrites_.size(); ++k)
+            if (calcWrites_[k] && named(int(k)))
+                return true;
+        return false;
+    }
+    case FieldKind::Data:
+        break;
+    }
+    // The calculated-fields rule may set this field after a change of another.
+    return calcRule_ && (!calcLearned_ || (size_t(field) < calcWrites_.size() && (calcWrites_[size_t(field)] & kCalcSets)));
 }
 
 void Dataset::tellState()
@@ -1651,6 +1708,7 @@ void Dataset::rowsMoved()
     if (controlsOff_ > 0) {
         untoldFirst_ = 0;
         untoldLast_ = std::numeric_limits<int>::max();
+        untoldAnyField_ = true; // what a place holds is another row's
         currentUntold_ = true;
     }
 }
@@ -2235,7 +2293,9 @@ bool Dataset::post(DbError *err)
     }
     state_ = DsState::Browse;
     tellState();
-    tellRow(cur_);
+    // An edit's values were told as they were set; an added row may hold values that the
+    // database gave it.
+    tellRow(cur_, was == DsState::Insert ? kAnyField : kNoField);
     return true;
 }
 
@@ -2285,7 +2345,7 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
             if (packedSets && row.raw && !(row.data && !row.data->values.empty())) {
                 setPacked(row, f, normalize(values[qsizetype(k)], type));
                 setPackedRows = true;
-                tellRow(place);
+                tellRow(place, f);
                 continue;
             }
             cur_ = place;

@@ -252,6 +252,15 @@ public:
     private:
         QPointer<Dataset> ds_;
     };
+    // Asked while rowChanged or rowsChanged is being told: whether the change told may have
+    // changed field `field` (an index; false for none). A value set names its field, the rows
+    // changed while the controls were off the fields set on them, a post of an edited row
+    // none; an edit undone, a post of an added row (the values the database gave it) or rows
+    // moved meanwhile may have changed any field. A data field that the calculated-fields
+    // rule sets follows any change, a calculated field a change of a field that the rule
+    // reads or sets (as learned while it ran), a looked-up field its key. Outside those
+    // signals: true.
+    bool toldChangeOf(int field) const;
 
     // ---- editing ----------------------------------------------------------------------
     void edit();
@@ -362,7 +371,10 @@ private:
     void setCurrent(int row, bool notify = true);
     // Signals to the controls, held back while they are disabled.
     void tellCurrent();
-    void tellRow(int row);
+    // `field`: the field whose value was set, kNoField for a change of the row's state only,
+    // kAnyField when any of its values may have changed (see toldChangeOf).
+    static constexpr int kAnyField = -1, kNoField = -2;
+    void tellRow(int row, int field = kAnyField);
     void tellState();
     void rowsMoved();
     void runCalc(Row &row);
@@ -449,6 +461,17 @@ private:
     int controlsOff_ = 0;                        // disableControls() not yet undone
     bool currentUntold_ = false, stateUntold_ = false;
     int untoldFirst_ = -1, untoldLast_ = -1;     // rows changed while the controls were off
+    // The fields set on those rows (by index, for the columns of untoldLayout_), or any.
+    std::vector<char> untoldFields_;
+    bool untoldAnyField_ = false;
+    unsigned untoldLayout_ = 0;
+    // What the change being told names (toldChangeOf): any field, one field, or those flagged.
+    struct Told {
+        bool any = true;
+        int field = kNoField;
+        const std::vector<char> *fields = nullptr;
+    };
+    Told told_;
     unsigned layout_ = 0;                        // changes whenever the columns read change
     QStringList layoutColumns_;
     // Changes whenever the rows held are replaced (open, close, the rows of another master

@@ -345,8 +345,14 @@ QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleConte
     connect(&lines, &Dataset::opened, this, all);
     connect(&lines, &Dataset::closed, this, all);
     connect(&lines, &Dataset::rowsReset, this, all);
-    connect(&lines, &Dataset::rowChanged, this, [this](int row) { mark(row, row); });
-    connect(&lines, &Dataset::rowsChanged, this, [this](int first, int last) { mark(first, last); });
+    connect(&lines, &Dataset::rowChanged, this, [this](int row) {
+        if (figuresTold())
+            mark(row, row);
+    });
+    connect(&lines, &Dataset::rowsChanged, this, [this](int first, int last) {
+        if (figuresTold())
+            mark(first, last);
+    });
     connect(&lines, &Dataset::rowsFetched, this, [this](int first, int last) {
         if (everyLine_ || first != int(figures_.size())) {
             everyLine_ = true;
@@ -371,6 +377,18 @@ QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleConte
             changed_.erase(changed_.begin() + row);
         }
     });
+}
+
+bool QuotationLineSummary::figuresTold() const
+{
+    // What QuotationLineShare reads: the amount, and the purchase inputs with the rules on or
+    // the calculated figures with them off.
+    static const QList<QString> withRules = quotationPurchaseFields() + QList<QString>{QStringLiteral("amount")};
+    static const QList<QString> withoutRules{QStringLiteral("amount"), QStringLiteral("yjghamt"), QStringLiteral("tax")};
+    for (const QString &field : lines_->rulesEnabled() ? withRules : withoutRules)
+        if (lines_->toldChangeOf(lines_->fieldIndex(field)))
+            return true;
+    return false;
 }
 
 void QuotationLineSummary::mark(int first, int last)
@@ -400,10 +418,12 @@ QuotationLineSums QuotationLineSummary::sums()
     vat_ = vatNow;
     rules_ = rulesNow;
     const QuotationLineShare figures(*lines_, ctx_);
+    computed_ = 0;
     for (int r = 0; r < n; ++r) {
         if (changed_[size_t(r)]) {
             figures_[size_t(r)] = figures.at(r);
             changed_[size_t(r)] = false;
+            ++computed_;
         }
         // Added in the lines' order, as a sum over every line adds them.
         const QuotationLineSums &line = figures_[size_t(r)];

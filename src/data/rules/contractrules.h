@@ -91,17 +91,22 @@ struct QuotationLineSums {
 };
 QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx);
 // The same sums kept line by line between calls: a line is computed again only when the lines
-// told a change of its row (a value, the row added); rows read again, lines added or removed
-// out of order, edits made while the controls were off, another VAT rate or the rules turned
-// on or off compute every line again. The lines' figures are added in order, so the sums are
-// those of quotationLineSums to the last digit.
+// told a change of its row that may have changed what its figures are computed from (a value
+// of one of those fields, any value of an added row or an edit undone: not a remark); rows
+// read again, lines added or removed out of order, edits seen while the controls are still
+// off, another VAT rate or the rules turned on or off compute every line again. The lines'
+// figures are added in order, so the sums are those of quotationLineSums to the last digit.
 class QuotationLineSummary : public QObject {
 public:
     QuotationLineSummary(const Dataset &lines, const RuleContext &ctx);
     QuotationLineSums sums();
+    // How many lines the last sums() computed; the others' figures were kept.
+    int linesComputed() const { return computed_; }
 
 private:
     void mark(int first, int last);
+    // Whether the change that the lines are telling may have changed a line's figures.
+    bool figuresTold() const;
     QPointer<const Dataset> lines_;
     RuleContext ctx_;
     std::vector<QuotationLineSums> figures_; // each line's figures, in the lines' order
@@ -109,6 +114,7 @@ private:
     bool everyLine_ = true;
     Real vat_ = 0;
     bool rules_ = false;
+    int computed_ = 0;
 };
 // CalculateCost on the header's current row (contractCostFigures): sets each stored figure
 // where it differs from what the row holds, so an unchanged contract stays unchanged.
