@@ -359,6 +359,15 @@ PGresult *stepResult(PGconn *c)
     return r;
 }
 
+// The results of the first `n` statements of a pipeline, when it was sent, in order; from a
+// broken connection on, nullptr.
+void stepResults(PGconn *c, bool sent, PGresult **results, int n)
+{
+    for (int i = 0; i < n && sent; ++i)
+        if (!(results[i] = stepResult(c)))
+            break; // the connection broke
+}
+
 // Reads what a pipeline still answers, up to and with its sync, and leaves pipeline mode;
 // false when the connection cannot be used again.
 bool endPipeline(PGconn *c)
@@ -482,9 +491,7 @@ public:
                                            {fetchText.constData()}});
         constexpr int kSteps = 5, kFetch = 4;
         PGresult *results[kSteps] = {};
-        for (int i = 0; i < kSteps && sent; ++i)
-            if (!(results[i] = stepResult(c)))
-                break; // the connection broke
+        stepResults(c, sent, results, kSteps);
         if (!endPipeline(c) && PQstatus(c) == CONNECTION_OK)
             conn_->broken = true;
         const bool begun = results[0] && PQresultStatus(results[0]) == PGRES_COMMAND_OK;
@@ -568,9 +575,7 @@ public:
         const bool sent = sendPipeline(c, {{"SAVEPOINT kv_query"}, {text.constData(), &p}, {"RELEASE SAVEPOINT kv_query"}});
         constexpr int kSteps = 3, kQuery = 1;
         PGresult *results[kSteps] = {};
-        for (int i = 0; i < kSteps && sent; ++i)
-            if (!(results[i] = stepResult(c)))
-                break; // the connection broke
+        stepResults(c, sent, results, kSteps);
         if (!endPipeline(c) && PQstatus(c) == CONNECTION_OK)
             conn_->broken = true;
         int failed = -1;
@@ -652,9 +657,7 @@ public:
         const bool sent = sendPipeline(c, {{kBegin}, {kNoJit}, {"SELECT pg_export_snapshot()"}, {text.constData(), &p}});
         constexpr int kSteps = 3, kSnapshot = 2;
         PGresult *head[kSteps] = {};
-        for (int i = 0; i < kSteps && sent; ++i)
-            if (!(head[i] = stepResult(c)))
-                break; // the connection broke
+        stepResults(c, sent, head, kSteps);
         int failed = -1;
         for (int i = 0; i < kSteps && failed < 0; ++i)
             if (!head[i] || PQresultStatus(head[i]) != (i == kSnapshot ? PGRES_TUPLES_OK : PGRES_COMMAND_OK))
