@@ -3,6 +3,7 @@
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
 #include "quotations/pricecalc/heldlines.h"
+#include "forms/bandedpaint.h"
 #include "forms/dosmove.h"
 #include "forms/form.h"
 #include "forms/griddelegate.h"
@@ -121,6 +122,7 @@ TfrmCalculatePrice::TfrmCalculatePrice(QWidget *parent, const CalculatorRequest 
     lineForm_->followMeasure(header_, QStringLiteral("metric"), calculatorUnits);
     lineMoved();
     resize(980, 760);
+    forms::paintInBands(this); // the page frame and the list's scroll bar off the painting threads
 }
 
 TfrmCalculatePrice::~TfrmCalculatePrice() = default;
