@@ -28,8 +28,8 @@ struct OptionOf : QToolBar {
     }
 };
 
-} // namespace
-
+// The palette by its colours: windows with palettes of their own but alike share pictures. A
+// brush that is not a plain colour keeps its palette's own pictures.
 size_t paletteKeyOf(const QPalette &palette)
 {
     size_t seed = qHash(int(palette.currentColorGroup()));
@@ -41,8 +41,6 @@ size_t paletteKeyOf(const QPalette &palette)
         }
     return seed;
 }
-
-namespace {
 
 // Everything the style's painting of the bar reads from its option.
 struct Key {

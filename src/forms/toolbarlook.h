@@ -9,19 +9,12 @@
 // overflow into its extension paints as Qt paints it.
 //
 //   keepToolBarLook(bar); // EditorBase does it for its bars as the window shows
-#include <cstddef>
-
-class QPalette;
 class QToolBar;
 
 namespace kv::forms {
 
 // Lets `bar` paint from the kept pictures; a bar that does already is left as it is.
 void keepToolBarLook(QToolBar *bar);
-
-// A key of `palette` by its colours, for pictures kept per palette: windows with palettes of
-// their own but alike share pictures; a brush that is not a plain colour keeps its palette's own.
-size_t paletteKeyOf(const QPalette &palette);
 
 // Pictures painted by the style so far (for tests of the store).
 int paintedToolBarLooks();

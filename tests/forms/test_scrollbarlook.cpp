@@ -43,6 +43,26 @@ QImage shot(QWidget *w)
     return w->grab().toImage();
 }
 
+// Both widgets shown; what Qt paints of `plain` and what `kept` paints, with the paints made in
+// stretches meanwhile.
+struct Shots {
+    QImage qt, kept;
+    int stretched = 0;
+};
+Shots shootBoth(QWidget *plain, QWidget *kept)
+{
+    plain->show();
+    kept->show();
+    if (!QTest::qWaitForWindowExposed(plain) || !QTest::qWaitForWindowExposed(kept))
+        return {};
+    Shots s;
+    s.qt = shot(plain);
+    const int before = bandedPaints();
+    s.kept = shot(kept);
+    s.stretched = bandedPaints() - before;
+    return s;
+}
+
 } // namespace
 
 class TestScrollBarLook : public QObject {
@@ -87,19 +107,16 @@ private slots:
         auto plain = makeBar(o, length, maximum, value, enabled, otherPalette);
         auto kept = makeBar(o, length, maximum, value, enabled, otherPalette);
         paintInBands(kept.get());
-        plain->show();
-        kept->show();
-        QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
-        const QImage expected = shot(plain.get());
-        const int before = bandedPaints();
-        const QImage actual = shot(kept.get());
+        const Shots s = shootBoth(plain.get(), kept.get());
+        QVERIFY(!s.qt.isNull());
+        const QImage &expected = s.qt, &actual = s.kept;
         if (actual != expected)
             if (const QString folder = qEnvironmentVariable("KV_SHOTS"); !folder.isEmpty()) {
                 expected.save(folder + QStringLiteral("/scrollbar-qt.png"));
                 actual.save(folder + QStringLiteral("/scrollbar-stretches.png"));
             }
         QCOMPARE(actual, expected);
-        QCOMPARE(bandedPaints() > before, inStretches);
+        QCOMPARE(s.stretched > 0, inStretches);
         // Moved and painted again: still as Qt paints it.
         plain->setValue(maximum - value / 2);
         kept->setValue(maximum - value / 2);
@@ -118,13 +135,10 @@ private slots:
         auto plain = makeGrid();
         auto kept = makeGrid();
         paintInBands(kept.get());
-        plain->show();
-        kept->show();
-        QVERIFY(QTest::qWaitForWindowExposed(plain.get()) && QTest::qWaitForWindowExposed(kept.get()));
-        const QImage expected = shot(plain.get());
-        const int before = bandedPaints();
-        QCOMPARE(shot(kept.get()), expected);
-        QCOMPARE(bandedPaints() - before, 1); // the vertical bar
+        const Shots s = shootBoth(plain.get(), kept.get());
+        QVERIFY(!s.qt.isNull());
+        QCOMPARE(s.kept, s.qt);
+        QCOMPARE(s.stretched, 1); // the vertical bar
     }
 
     // A bar under the mouse is painted by Qt (the part under the pointer is lit).
