@@ -13,6 +13,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "forms/progress.h"
+#include "forms/windowsready.h"
 #include "data/database.h"
 #include "app/start.h"
 #include "lists/listpage.h"
@@ -116,9 +117,13 @@ int wholeStart(int argc, char **argv)
     QApplication::processEvents();
     frmBusiness->repaint();
     step("main window shown and usable");
+    const double usable = ms(total);
+    // What main() does next, from the event loop once the window is up (not in the total).
+    forms::prepareWindows();
+    step("then the windows' one-time set-up");
     for (const auto &[name, elapsed] : steps)
         printf("    %-32s %8.1f ms\n", name, elapsed);
-    printf("    %-32s %8.1f ms (in the process)\n", "total", ms(total));
+    printf("    %-32s %8.1f ms (in the process)\n", "total", usable);
     fflush(stdout);
     // Ends as the program does.
     delete frmProgress;

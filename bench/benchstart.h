@@ -15,7 +15,8 @@
 // and generates the data. startModules opens the file on the run's database (copied to the
 // server with --pg), sets the data modules on it, signs in the administrator with the given
 // rights added to his own, and lets every message go unseen and every question be answered
-// yes, as a user who clicks through. openEditor opens a record's editor as a list page does,
+// yes, as a user who clicks through; the windows' one-time set-up is done as the program does
+// it once its main window shows (forms/windowsready.h). openEditor opens a record's editor as a list page does,
 // measured.
 #include "benchdb.h"
 #include "benchmodules.h"
@@ -24,6 +25,7 @@
 #include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/messages.h"
+#include "forms/windowsready.h"
 #include "lists/recordcommands.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,8 @@ inline bool startModules(Target &database, const QString &file, benchdata::Bench
     for (kv::Right r : rights)
         kv::session().PersonRights[size_t(r)] = true;
     kv::setMessageHooks([](const QString &, const QString &) {}, [](const QString &, const QString &) { return true; });
+    // As the program does once its main window shows (bench_startup measures it there).
+    kv::forms::prepareWindows();
     return true;
 }
 

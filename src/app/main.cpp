@@ -3,6 +3,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "forms/progress.h"
+#include "forms/windowsready.h"
 #include "app/start.h"
 #include "lists/listpage.h"
 #include "printing/printhub.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 using namespace kv;
 
@@ -63,6 +65,8 @@ int main(int argc, char **argv)
         return 0;
     }
     frmBusiness->show();
+    // What the first editor would set up while the user waits, once the main window is up.
+    QTimer::singleShot(0, &app, [] { forms::prepareWindows(); });
     const int rc = app.exec();
     delete frmProgress;
     delete frmBusiness;

@@ -1,6 +1,7 @@
 #include "forms/editorbase.h"
 
 #include "forms/bandedpaint.h"
+#include "forms/firstpaint.h"
 #include "forms/conflictwords.h"
 
 #include "data/engine/dataset.h"
@@ -727,6 +728,7 @@ void EditorBase::showEvent(QShowEvent *event)
     wrapToolBars();
     keepToolBarLooks(this);
     paintInBands(this);
+    prepareFirstPaint(this);
 }
 
 
