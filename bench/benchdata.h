@@ -20,6 +20,14 @@ inline long minorFaults()
     return usage.ru_minflt;
 }
 
+// Processor time of the calling thread so far, user and system, in milliseconds.
+inline double threadCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // Inserts `n` rows with one prepared statement; `bind` fills row i.
 inline void insertRows(sqlite3 *db, const char *sql, int n, const std::function<void(sqlite3_stmt *, int)> &bind)
 {

@@ -848,6 +848,7 @@ public:
     {
         db.recordStatements();
         const long faultsBefore = minorFaults();
+        const double cpuBefore = benchdata::threadCpuMs();
         QElapsedTimer t;
         t.start();
         step();
@@ -856,6 +857,10 @@ public:
         // trap into the kernel, far dearer on some virtual machines than on a desktop).
         if (qEnvironmentVariableIsSet("KV_BENCH_FAULTS"))
             printf("    (%ld pages of new memory touched)\n", minorFaults() - faultsBefore);
+        // KV_BENCH_CPU set: the processor time the step's thread took (on a busy machine the
+        // passed time also holds the waits for a processor).
+        if (qEnvironmentVariableIsSet("KV_BENCH_CPU"))
+            printf("    (%.1f ms of processor time)\n", benchdata::threadCpuMs() - cpuBefore);
         const std::vector<kv::Db::Statement> done = db.recordedStatements();
         if (statements)
             *statements = int(done.size());
