@@ -4,7 +4,8 @@
 // machines 20 to 50 us a page, some 20 to 40 ms for an editor's window, paid again by every
 // window opened. The pages of the backing store are asked for in one call instead, as the
 // window is first exposed (madvise MADV_POPULATE_WRITE, about 1 ms for 4 MB), before the paint
-// writes them. What is painted and when does not change: the store is sized as Qt sizes it
+// writes them: on this project's virtual machines the paint's first writes still cost about
+// half of what they did (the host maps each page on its first touch), the rest is saved. What is painted and when does not change: the store is sized as Qt sizes it
 // for that paint and the whole window is painted then, as it would be anyway.
 //
 //   prepareFirstPaint(window); // EditorBase does it for its window as it shows
