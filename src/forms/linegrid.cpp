@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kv::forms {
 
@@ -575,7 +577,7 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
                 ds_->moveTo(row);
                 syncing_ = false;
                 if (row != now.row())
-                    datasetMoved(ds_->recNo());
+                    followRow(ds_->recNo());
                 emit currentRowChanged(ds_->recNo());
             });
     if (ds) {
@@ -847,34 +849,71 @@ bool LineGrid::dropEmptyNewRow()
 
 void LineGrid::datasetMoved(int row)
 {
-    if (syncing_ || !model_ || row < 0 || row >= model_->rowCount())
+    if (!syncing_)
+        followRow(row);
+}
+
+void LineGrid::followRow(int row)
+{
+    if (!model_ || row < 0 || row >= model_->rowCount())
         return;
+    QItemSelectionModel *selection = view_->selectionModel();
+    const QModelIndex cur = selection->currentIndex();
+    const QModelIndex to = model_->index(row, cur.isValid() ? cur.column() : 0);
     syncing_ = true;
-    const QModelIndex cur = view_->currentIndex();
-    // The current cell moves at once; the scroll to it waits for the end of this turn of the
-    // event loop, once, to the row current then: code that moves through the lines (or a user
-    // stepping a line window through them) does not make the view scroll at every move.
-    // (The frozen columns' view shares the selection and would scroll at once itself.)
+    if (turnFollowed_) {
+        // A later move in the same turn of the event loop (code walking the lines, a line
+        // window stepped through them): the current cell follows at once; the selection, and
+        // the views, which paint only when the loop turns, follow once then, from the cell
+        // they were last told of to the cell current then.
+        if (!tellViews_) {
+            tellViews_ = true;
+            toldCell_ = cur;
+        }
+        const QSignalBlocker quiet(selection);
+        selection->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    } else {
+        moveCell(to);
+    }
+    syncing_ = false;
+    if (turnFollowed_)
+        return;
+    turnFollowed_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (std::exchange(tellViews_, false)) {
+            const QModelIndex now = view_->selectionModel()->currentIndex();
+            const QModelIndex told = std::exchange(toldCell_, QPersistentModelIndex());
+            if (now != told) {
+                syncing_ = true;
+                {
+                    const QSignalBlocker quiet(view_->selectionModel());
+                    view_->selectionModel()->setCurrentIndex(told, QItemSelectionModel::NoUpdate);
+                }
+                moveCell(now);
+                syncing_ = false;
+            }
+        }
+        turnFollowed_ = false;
+        if (view_->hasAutoScroll() && view_->currentIndex().isValid())
+            view_->scrollTo(view_->currentIndex());
+    }, Qt::QueuedConnection);
+}
+
+void LineGrid::moveCell(const QModelIndex &to)
+{
+    // The scroll to the current cell waits for the end of this turn of the event loop, once,
+    // to the row current then: code that moves through the lines does not make the view
+    // scroll at every move. (The frozen columns' view shares the selection and would scroll
+    // at once itself.)
     const bool autoScroll = view_->hasAutoScroll();
     const bool frozenScroll = frozenView_ && frozenView_->hasAutoScroll();
     view_->setAutoScroll(false);
     if (frozenView_)
         frozenView_->setAutoScroll(false);
-    view_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
-                                             QItemSelectionModel::ClearAndSelect);
+    view_->selectionModel()->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect);
     view_->setAutoScroll(autoScroll);
     if (frozenView_)
         frozenView_->setAutoScroll(frozenScroll);
-    syncing_ = false;
-    static const char *const kScrollQueued = "kvScrollQueued";
-    if (autoScroll && !property(kScrollQueued).toBool()) {
-        setProperty(kScrollQueued, true);
-        QMetaObject::invokeMethod(this, [this] {
-            setProperty(kScrollQueued, false);
-            if (view_->currentIndex().isValid())
-                view_->scrollTo(view_->currentIndex());
-        }, Qt::QueuedConnection);
-    }
 }
 
 bool LineGrid::triggerButton(const QModelIndex &index)

@@ -24,6 +24,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -147,6 +148,8 @@ private:
     void computeFooters() const;
     void moveToNextCell();
     void datasetMoved(int row);
+    void followRow(int row);
+    void moveCell(const QModelIndex &to);
     void restoreLayout();
     bool triggerButton(const QModelIndex &index);
 
@@ -162,6 +165,9 @@ private:
     int frozen_ = 0;
     bool readOnly_ = false;
     bool syncing_ = false;
+    bool turnFollowed_ = false; // the current cell followed a move in this turn of the event loop
+    bool tellViews_ = false;    // and moved again since, the views not told yet
+    QPersistentModelIndex toldCell_; // the cell the views were last told of
     mutable bool footersValid_ = false;
     mutable QHash<QString, double> footerValues_;
     QString layoutKey_;

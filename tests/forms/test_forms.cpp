@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -623,6 +624,79 @@ private slots:
         memo->setPlainText(QStringLiteral("line one\nline two"));
         grid.commitEdit();
         QCOMPARE(ds.str(QStringLiteral("descr")), QStringLiteral("line one\nline two"));
+    }
+
+    // Moves of the lines made in one turn of the event loop (code walking the lines, a line
+    // window stepped through them): the current cell follows each at once; the views are told
+    // of the first at once and of the rest once, when the loop turns (the selection on the
+    // cell then, scrolled to it), not of every move between; a cell the user chooses meanwhile
+    // stays chosen.
+    void lineGridFollowsOncePerTurn()
+    {
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table l (id integer primary key, item int)")));
+        QVERIFY(exec(db, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 60)"
+                                        " insert into l (item) select i from n")));
+        Dataset ds(db, QStringLiteral("l"));
+        ds.setSql(QStringLiteral("select * from l order by item"));
+        QVERIFY(ds.open());
+        QCOMPARE(ds.recordCount(), 60);
+        LineGrid grid;
+        grid.resize(300, 200);
+        grid.setColumns(&ds, {{.field = QStringLiteral("item"), .caption = QStringLiteral("序号")}});
+        grid.setFrozenColumns(1);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCoreApplication::processEvents();
+        QTableView *v = grid.view();
+        QCOMPARE(v->currentIndex().row(), 0);
+        QSignalSpy moves(v->selectionModel(), &QItemSelectionModel::currentChanged);
+
+        ds.moveTo(1);
+        QCOMPARE(v->currentIndex().row(), 1);
+        for (int row = 2; row <= 50; ++row)
+            ds.moveTo(row);
+        QCOMPARE(v->currentIndex().row(), 50);
+        QCOMPARE(moves.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(moves.count(), 2);
+        QCOMPARE(v->currentIndex().row(), 50);
+        QCOMPARE(v->selectionModel()->selectedIndexes(), QModelIndexList{grid.model()->index(50, 0)});
+        QVERIFY(v->viewport()->rect().contains(v->visualRect(v->currentIndex()).center()));
+        // The frozen columns show the same lines.
+        QCOMPARE(grid.frozenView()->verticalScrollBar()->value(), v->verticalScrollBar()->value());
+
+        // A move back to the row shown costs no second move of the cell.
+        ds.moveTo(20);
+        ds.moveTo(21);
+        ds.moveTo(20);
+        QCOMPARE(v->currentIndex().row(), 20);
+        QCoreApplication::processEvents();
+        QCOMPARE(moves.count(), 3);
+        QCOMPARE(v->currentIndex().row(), 20);
+
+        // The user's choice after the moves of a turn is what the grid and the lines keep.
+        ds.moveTo(30);
+        ds.moveTo(31);
+        v->setCurrentIndex(grid.model()->index(25, 0));
+        QCOMPARE(ds.recNo(), 25);
+        QCoreApplication::processEvents();
+        QCOMPARE(v->currentIndex().row(), 25);
+        QCOMPARE(ds.recNo(), 25);
+        // As painted: the current line alone looks chosen, in the frozen columns too; no line
+        // passed on the way keeps the look.
+        for (QTableView *view : {v, grid.frozenView()}) {
+            const QImage shot = view->viewport()->grab().toImage();
+            const auto look = [&](int row) {
+                const QRect cell = view->visualRect(grid.model()->index(row, 0));
+                return shot.pixel(cell.left() + 2, cell.top() + 2);
+            };
+            QList<int> chosen;
+            for (int row = view->rowAt(0); row >= 0 && row <= view->rowAt(view->viewport()->height() - 1); ++row)
+                if (look(row) == look(25))
+                    chosen << row;
+            QCOMPARE(chosen, QList<int>{25});
+        }
     }
 
     // A grid keeps its column order under its key: a column dragged in the header comes back

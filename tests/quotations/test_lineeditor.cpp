@@ -375,6 +375,12 @@ private slots:
         QVERIFY(!w->onButton()->isEnabled());
         QVERIFY(w->backButton()->isEnabled());
         QCOMPARE(shown.count(), 0);
+        // The window's list and the editor's grid are on the line reached.
+        auto *ed = qobject_cast<TfrmPriceEdit *>(w->parentWidget());
+        QVERIFY(ed);
+        const QList<QTableView *> grids{w->lineList()->view(), ed->lineGrid()->view()};
+        for (QTableView *view : grids)
+            QCOMPARE(view->currentIndex().row(), 2);
         // Text put into the form left on G1 is not G3's: the step back posts nothing.
         color->setText(QStringLiteral("Green"));
         color->setModified(true);
@@ -392,6 +398,11 @@ private slots:
         QCOMPARE(shown.count(), 2);
         QCoreApplication::processEvents();
         QCOMPARE(shown.count(), 2);
+        // Once the loop turns, both show the line reached chosen.
+        for (QTableView *view : grids) {
+            QCOMPARE(view->currentIndex().row(), 2);
+            QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{view->currentIndex()});
+        }
         QVERIFY(boxes.shown.isEmpty());
     }
 
