@@ -3,7 +3,8 @@
 // editor to a usable window, one SaveData (totals over every line, one transaction), the
 // measurement switch (every line's volume) and the save that writes it, a sort, adding a line
 // in the middle and deleting the document with its satellites. Every step prints its floor
-// beside it: its statements run again through the database's own library, prepared once.
+// beside it: its statements run again through the database's own library, prepared once; the
+// switch, which runs none, the same volumes computed in a plain loop over the lines' values.
 //
 //   bench_shippingdoc [--pg] [documents] [lines of the big document]
 #include "benchdb.h"
@@ -11,6 +12,7 @@
 #include "benchstart.h"
 
 #include "data/engine/dataset.h"
+#include "data/rules/shippingline.h"
 #include "data/session.h"
 #include "data/logincontext.h"
 #include "forms/linegrid.h"
@@ -85,6 +87,51 @@ void fill(const QString &file, int documents, int lines)
     finish(db);
 }
 
+// What the measurement switch computes, read from the lines beforehand: each line's carton
+// and the volume it holds.
+struct LineMeasure {
+    rules::CartonData carton;
+    QVariant meas;
+};
+
+std::vector<LineMeasure> lineMeasures(const Dataset &lines)
+{
+    const auto at = [&lines](const char *f) { return lines.fieldIndex(QString::fromLatin1(f)); };
+    const int packnum = at("packnum"), length = at("length"), width = at("width"), height = at("height"), diameter = at("diameter"),
+              meas = at("meas");
+    std::vector<LineMeasure> out;
+    const int n = lines.recordCount();
+    for (int r = 0; r < n; ++r) {
+        LineMeasure m;
+        m.carton.packnum = lines.valueAt(r, packnum).toDouble();
+        m.carton.length = lines.valueAt(r, length).toDouble();
+        m.carton.width = lines.valueAt(r, width).toDouble();
+        m.carton.height = lines.valueAt(r, height).toDouble();
+        m.carton.diameter = lines.valueAt(r, diameter).toDouble();
+        m.meas = lines.valueAt(r, meas);
+        out.push_back(m);
+    }
+    return out;
+}
+
+// The floor of the switch: the same computation in a plain loop over the lines' values, each
+// line's volume by the new system kept where it differs from the one the line holds.
+double switchFloor(const std::vector<LineMeasure> &lines, const QString &metric, int *changed)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::pair<size_t, double>> volumes;
+    volumes.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto v = rules::lineVolume(lines[i].carton, metric);
+        if (v && (lines[i].meas.isNull() || lines[i].meas.toDouble() != num::toStored(*v)))
+            volumes.emplace_back(i, num::toStored(*v));
+    }
+    const double took = ms(t);
+    *changed = int(volumes.size());
+    return took;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,11 +192,16 @@ int main(int argc, char **argv)
     took = database.measure(m.db, [&] { saved = ed->SaveData(); }, &floor, &statements);
     printStep(saved ? "SaveData (totals over every line, one transaction)" : "SaveData FAILED", took, floor, statements);
 
+    const std::vector<LineMeasure> measures = lineMeasures(*details);
     took = database.measure(m.db, [&] {
         header->setValue(QStringLiteral("metric"), QStringLiteral("英制"));
         QApplication::processEvents();
     }, &floor, &statements);
-    printStep("switch to imperial (every line's volume)", took, floor, statements);
+    // No SQL: its floor is the computation alone (a fraction of a millisecond), printed finer.
+    int remeasured = 0;
+    floor = switchFloor(measures, QStringLiteral("英制"), &remeasured);
+    printf("  %-50s %9.2f ms   floor %8.3f ms (%d lines' volumes in a plain loop, %d statements)   %.1fx\n",
+           "switch to imperial (every line's volume)", took, floor, remeasured, statements, floor > 0 ? took / floor : 0.0);
 
     took = database.measure(m.db, [&] { saved = ed->SaveData(); }, &floor, &statements);
     printStep(saved ? "SaveData after the switch (every line written)" : "SaveData after the switch FAILED", took, floor, statements);

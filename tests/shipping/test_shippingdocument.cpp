@@ -641,6 +641,42 @@ private slots:
         lines->setValue(QStringLiteral("height"), 24);
         QCOMPARE(lines->num(QStringLiteral("meas")), 0.027);
     }
+
+    // A volume that the column refuses (a negative size read from the file gives a negative
+    // volume, below the column's minimum) leaves that line as it was; the other lines still
+    // take theirs from the switch.
+    void metricSwitchRefusedVolume_data() { kvtest::addDbKinds(); }
+    void metricSwitchRefusedVolume()
+    {
+        DOC_ENV(env);
+        const QString no = QStringLiteral("MS-2");
+        QVERIFY(addDocument(env->db, no, {}));
+        const auto line = [&](int item, int length, double meas) {
+            return kvtest::insert(env->db, QStringLiteral("details"), {{QStringLiteral("invoice_id"), no}, {QStringLiteral("item"), item},
+                                                                      {QStringLiteral("packnum"), 10}, {QStringLiteral("length"), length},
+                                                                      {QStringLiteral("width"), 30}, {QStringLiteral("height"), 40},
+                                                                      {QStringLiteral("meas"), meas}});
+        };
+        QVERIFY(line(1, 20, 0.24));
+        QVERIFY(line(2, -20, 5));
+        QVERIFY(line(3, 20, 0.24));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        auto *metric = ed->form()->controlAs<QComboBox>(QStringLiteral("metric"));
+        QVERIFY(metric);
+        metric->setFocus();
+        QTest::keyClick(metric, Qt::Key_Down); // 公制 → 英制
+        QCOMPARE(metric->currentText(), QStringLiteral("英制"));
+        Dataset *lines = ed->lineGrid()->dataset();
+        // 10 × 20 × 30 × 40 in³ / 1728 = 138.888… ft³ → 138.889 for both boxes; the line of
+        // length -20 (-138.889 ft³) keeps its 5.
+        for (const auto &[item, meas] : {std::pair{1, 138.889}, std::pair{2, 5.0}, std::pair{3, 138.889}}) {
+            QVERIFY(lines->locate(QStringLiteral("item"), item));
+            QCOMPARE(lines->num(QStringLiteral("meas")), meas);
+        }
+        ed->discard();
+    }
 };
 
 QTEST_MAIN(TestShippingDocument)

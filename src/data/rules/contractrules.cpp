@@ -341,7 +341,10 @@ QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx
 QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleContext &ctx) : lines_(&lines), ctx_(ctx)
 {
     // Every change the lines tell marks the rows it touched; anything wider marks them all.
-    auto all = [this] { everyLine_ = true; };
+    auto all = [this] {
+        everyLine_ = true;
+        totalHolds_ = false;
+    };
     connect(&lines, &Dataset::opened, this, all);
     connect(&lines, &Dataset::closed, this, all);
     connect(&lines, &Dataset::rowsReset, this, all);
@@ -354,6 +357,7 @@ QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleConte
             mark(first, last);
     });
     connect(&lines, &Dataset::rowsFetched, this, [this](int first, int last) {
+        totalHolds_ = false;
         if (everyLine_ || first != int(figures_.size())) {
             everyLine_ = true;
             return;
@@ -362,6 +366,7 @@ QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleConte
         changed_.resize(size_t(last) + 1, true);
     });
     connect(&lines, &Dataset::rowInserted, this, [this](int row) {
+        totalHolds_ = false;
         if (everyLine_ || row < 0 || row > int(figures_.size()))
             everyLine_ = true;
         else {
@@ -370,6 +375,7 @@ QuotationLineSummary::QuotationLineSummary(const Dataset &lines, const RuleConte
         }
     });
     connect(&lines, &Dataset::rowRemoved, this, [this](int row) {
+        totalHolds_ = false;
         if (everyLine_ || row < 0 || row >= int(figures_.size()))
             everyLine_ = true;
         else {
@@ -393,6 +399,7 @@ bool QuotationLineSummary::figuresTold() const
 
 void QuotationLineSummary::mark(int first, int last)
 {
+    totalHolds_ = false;
     if (everyLine_ || first < 0 || last >= int(figures_.size())) {
         everyLine_ = true;
         return;
@@ -413,6 +420,9 @@ QuotationLineSums QuotationLineSummary::sums()
     if (everyLine_ || lines_->controlsDisabled() || vatNow != vat_ || rulesNow != rules_ || n != int(figures_.size())) {
         figures_.assign(size_t(n), QuotationLineSums{});
         changed_.assign(size_t(n), true);
+    } else if (totalHolds_) {
+        computed_ = 0;
+        return total_;
     }
     everyLine_ = false;
     vat_ = vatNow;
@@ -431,6 +441,8 @@ QuotationLineSums QuotationLineSummary::sums()
         s.yjghamt += line.yjghamt;
         s.tax += line.tax;
     }
+    total_ = s;
+    totalHolds_ = true;
     return s;
 }
 

@@ -95,7 +95,8 @@ QuotationLineSums quotationLineSums(const Dataset &lines, const RuleContext &ctx
 // of one of those fields, any value of an added row or an edit undone: not a remark); rows
 // read again, lines added or removed out of order, edits seen while the controls are still
 // off, another VAT rate or the rules turned on or off compute every line again. The lines'
-// figures are added in order, so the sums are those of quotationLineSums to the last digit.
+// figures are added in order, so the sums are those of quotationLineSums to the last digit;
+// while the lines told nothing since the last sums, those are given again.
 class QuotationLineSummary : public QObject {
 public:
     QuotationLineSummary(const Dataset &lines, const RuleContext &ctx);
@@ -112,6 +113,9 @@ private:
     std::vector<QuotationLineSums> figures_; // each line's figures, in the lines' order
     std::vector<bool> changed_;
     bool everyLine_ = true;
+    // The last sums, while the lines told no change since (a save that changed none of them).
+    QuotationLineSums total_;
+    bool totalHolds_ = false;
     Real vat_ = 0;
     bool rules_ = false;
     int computed_ = 0;

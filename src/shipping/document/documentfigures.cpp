@@ -11,7 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <optional>
 
 namespace kv::shipping {
 
@@ -293,18 +295,28 @@ int applyLineFigures(Dataset &lines, const Dataset &header, const Dataset *cost)
     if (lines.state() != DsState::Browse)
         lines.post();
     const int n = lines.recordCount();
-    const int item = lines.fieldIndex(QStringLiteral("item")), id = lines.fieldIndex(QStringLiteral("id"));
+    const auto col = [&lines](const char *f) { return lines.fieldIndex(QString::fromUtf8(f)); };
     // Positions in `item` order (lines of equal position by their id, new ones last).
+    struct Place {
+        double item;
+        bool stored;
+        qlonglong id;
+    };
+    std::vector<Place> places(static_cast<size_t>(n));
+    const int item = col("item"), id = col("id");
+    for (int r = 0; r < n; ++r) {
+        const QVariant x = lines.valueAt(r, id);
+        places[size_t(r)] = {lines.valueAt(r, item).toDouble(), !x.isNull(), x.toLongLong()};
+    }
     std::vector<int> rows(static_cast<size_t>(n));
     std::iota(rows.begin(), rows.end(), 0);
-    std::stable_sort(rows.begin(), rows.end(), [&lines, item, id](int a, int b) {
-        const double ia = lines.valueAt(a, item).toDouble(), ib = lines.valueAt(b, item).toDouble();
-        if (ia != ib)
-            return ia < ib;
-        const QVariant xa = lines.valueAt(a, id), xb = lines.valueAt(b, id);
-        if (xa.isNull() != xb.isNull())
-            return xb.isNull();
-        return xa.toLongLong() < xb.toLongLong();
+    std::stable_sort(rows.begin(), rows.end(), [&places](int a, int b) {
+        const Place &pa = places[size_t(a)], &pb = places[size_t(b)];
+        if (pa.item != pb.item)
+            return pa.item < pb.item;
+        if (pa.stored != pb.stored)
+            return pa.stored;
+        return pa.id < pb.id;
     });
     LineFigureInput base;
     base.process = header.str(QStringLiteral("process"));
@@ -316,10 +328,21 @@ int applyLineFigures(Dataset &lines, const Dataset &header, const Dataset *cost)
         base.rmbrate = cost->num(QStringLiteral("rmbrate"));
         base.rmbusdrate = cost->num(QStringLiteral("rmbusdrate"));
     }
-    const int current = lines.recNo();
-    const auto col = [&lines](const char *f) { return lines.fieldIndex(QString::fromUtf8(f)); };
     const int code = col("taxinvcode"), number = col("taxinvoice"), declared = col("报关金额"), net = col("net");
-    int changed = 0;
+    // Every line's figures first; then each line that one of them changes is edited once,
+    // its changed figures set together, with the controls told once at the end.
+    struct Figure {
+        const char *field;
+        int at;
+    };
+    const std::array<Figure, 4> figures{
+        Figure{"jinhuono", col("jinhuono")}, Figure{"kgprice", col("kgprice")}, Figure{"usdfobamt", col("usdfobamt")},
+        Figure{"customno", col("customno")}};
+    struct Change {
+        int row;
+        QList<QPair<QString, QVariant>> values;
+    };
+    std::vector<Change> changes;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = rows[i];
         LineFigureInput in = base;
@@ -331,30 +354,33 @@ int applyLineFigures(Dataset &lines, const Dataset &header, const Dataset *cost)
             in.declared = d.toDouble();
         in.net = lines.valueAt(r, net).toDouble();
         const LineFigures f = lineFigures(in);
-        QList<QPair<QString, QVariant>> values{{QStringLiteral("jinhuono"), f.jinhuono}};
-        if (f.kgprice)
-            values.append({QStringLiteral("kgprice"), num::toStored(*f.kgprice)});
-        if (f.usdfobamt)
-            values.append({QStringLiteral("usdfobamt"), num::toStored(*f.usdfobamt)});
-        if (f.customno)
-            values.append({QStringLiteral("customno"), *f.customno});
-        bool moved = false;
-        for (const auto &[field, value] : values) {
-            if (holds(lines.valueAt(r, lines.fieldIndex(field)), value))
-                continue;
-            if (!moved) {
-                lines.moveTo(r);
-                moved = true;
-                ++changed;
-            }
-            lines.setValue(field, value);
-        }
+        const std::array<std::optional<QVariant>, 4> values{
+            QVariant(f.jinhuono), f.kgprice ? std::optional<QVariant>(num::toStored(*f.kgprice)) : std::nullopt,
+            f.usdfobamt ? std::optional<QVariant>(num::toStored(*f.usdfobamt)) : std::nullopt,
+            f.customno ? std::optional<QVariant>(*f.customno) : std::nullopt};
+        Change change{r, {}};
+        for (size_t k = 0; k < figures.size(); ++k)
+            if (values[k] && figures[k].at >= 0 && !holds(lines.valueAt(r, figures[k].at), *values[k]))
+                change.values.append({QString::fromLatin1(figures[k].field), *values[k]});
+        if (!change.values.isEmpty())
+            changes.push_back(std::move(change));
     }
-    if (lines.state() != DsState::Browse)
-        lines.post();
-    if (current >= 0)
-        lines.moveTo(current);
-    return changed;
+    if (changes.empty())
+        return 0;
+    const int current = lines.recNo();
+    {
+        const Dataset::ControlsDisabled quiet(lines);
+        for (const Change &c : changes) {
+            lines.moveTo(c.row);
+            for (const auto &[field, value] : c.values)
+                lines.setValue(field, value);
+        }
+        if (lines.state() != DsState::Browse)
+            lines.post();
+        if (current >= 0)
+            lines.moveTo(current);
+    }
+    return int(changes.size());
 }
 
 } // namespace kv::shipping

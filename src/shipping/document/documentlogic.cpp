@@ -256,17 +256,43 @@ bool copyDocumentLine(Dataset &lines, const Dataset &header)
     return lines.post();
 }
 
+namespace {
+
+// Sets `field` of the lines at `rows` (places among the lines shown) to `values` in one pass
+// (Dataset::setColumn). Should the field refuse one of the values (no figure, out of range),
+// every line is set alone instead, so that only that line keeps its value, as setting each
+// line would leave it.
+void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> &rows, const QVariantList &values)
+{
+    if (rows.empty() || lines.setColumn(field, rows, values))
+        return;
+    const int current = lines.recNo();
+    const Dataset::ControlsDisabled quiet(lines);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        lines.moveTo(rows[k]);
+        lines.setValue(field, values.at(qsizetype(k)));
+    }
+    if (lines.state() != DsState::Browse)
+        lines.post();
+    if (current >= 0)
+        lines.moveTo(current);
+}
+
+} // namespace
+
 int remeasureLines(Dataset &lines, const QString &metric)
 {
     if (!lines.isOpen())
         return 0;
     if (lines.state() != DsState::Browse)
         lines.post();
-    const int current = lines.recNo();
     const auto fi = [&lines](const char *f) { return lines.fieldIndex(QString::fromLatin1(f)); };
     const int packnum = fi("packnum"), length = fi("length"), width = fi("width"), height = fi("height"),
               diameter = fi("diameter"), meas = fi("meas");
-    int changed = 0;
+    // The lines whose volume changes, set in one pass (no line moved to, none unpacked that
+    // storing the volume does not need).
+    std::vector<int> rows;
+    QVariantList volumes;
     const int n = lines.recordCount();
     for (int r = 0; r < n; ++r) {
         rules::CartonData c;
@@ -281,15 +307,11 @@ int remeasureLines(Dataset &lines, const QString &metric)
         const QVariant now = lines.valueAt(r, meas);
         if (!now.isNull() && now.toDouble() == num::toStored(*v))
             continue;
-        lines.moveTo(r);
-        lines.setValue(QStringLiteral("meas"), num::toStored(*v));
-        ++changed;
+        rows.push_back(r);
+        volumes.append(num::toStored(*v));
     }
-    if (lines.state() != DsState::Browse)
-        lines.post();
-    if (current >= 0)
-        lines.moveTo(current);
-    return changed;
+    setLineColumn(lines, QStringLiteral("meas"), rows, volumes);
+    return int(rows.size());
 }
 
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric)
