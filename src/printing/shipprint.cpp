@@ -1,6 +1,7 @@
 #include "printing/shipprint.h"
 
 #include "data/engine/progresssink.h"
+#include "data/engine/cellstore.h"
 #include "data/engine/rowcells.h"
 #include "data/rules/assort.h"
 #include "data/rules/commodity.h"
@@ -66,16 +67,75 @@ bool readAssortments(const Db &db, const QString &key, LineTable *out, DbError *
                      {{kKey, key}, {QStringLiteral("category"), rules::kAssortOfInvoice}}, out, err);
 }
 
-// The purchase records of a document's lines: the purchase-contract line of each export line.
-bool readPurchaseRecords(const Db &db, const QString &key, LineTable *out, DbError *err)
+// The purchase records of a document's lines: the purchase-contract line of each export line,
+// in the lines' order (a line on two contract lines twice). A record's own columns are its
+// line's: the rows of `lines`, shared, nothing copied (the line's id says which); the
+// contract's quantity, price and factory item number and the supplier's name are held apart.
+std::shared_ptr<MemoryDataSource> readPurchaseRecords(const Db &db, const QString &key, const LineTable &lines, DbError *err)
 {
-    return readTable(db, QStringLiteral(
-                             "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
-                             " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier"
-                             " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
-                             " left outer join customer s on s.cust_id=b.supplier_id"
-                             " where b.invoice_id=:key order by b.item, b.id"),
-                     {{kKey, key}}, out, err);
+    auto q = db.exec(QStringLiteral(
+                         "select b.item, b.gsitem, b.description, b.quantity, b.unit, b.supplier_id, b.ps_id, b.order_id,"
+                         " b.客户货号, b.packnum, c.quantity as 合同数量, c.unitprice, c.gcitem as 工厂货号, s.customer as supplier,"
+                         " b.id as line_id"
+                         " from details b left outer join cdetails c on c.cntr_id=b.ps_id and c.xvhao=b.xvhao and c.gsitem=b.gsitem"
+                         " left outer join customer s on s.cust_id=b.supplier_id"
+                         " where b.invoice_id=:key order by b.item, b.id"),
+                     {{kKey, key}}, err);
+    if (!q)
+        return nullptr;
+    constexpr int kOwn = 10, kContract = 4, kLineId = kOwn + kContract;
+    const QSqlRecord rec = q->record();
+    QStringList names;
+    for (int i = 0; i < kLineId; ++i)
+        names << rec.fieldName(i).toLower();
+    QList<int> places;
+    QVariantList nulls;
+    for (int i = 0; i < kOwn; ++i) {
+        const int f = lines.field(names.at(i));
+        places << (f < 0 ? -1 : lines.layout.places.isEmpty() ? f : lines.layout.places.value(f, -1));
+        nulls << (f < 0 ? QVariant() : lines.layout.nulls.value(f));
+    }
+    QHash<qint64, int> lineOfId;
+    const int id = lines.field(QStringLiteral("id"));
+    for (int r = 0; r < lines.rows.size(); ++r)
+        lineOfId.insert(lines.cell(r, id).toLongLong(), r);
+
+    QList<QVariantList> rows;
+    std::array<QVariantList, kContract> apart;
+    std::array<cells::ColumnTexts, kContract> texts;
+    const bool read = forEachRow(*q, [&](const RowCells &r) {
+        const auto line = lineOfId.constFind(r.value(kLineId).toLongLong());
+        if (line == lineOfId.cend())
+            return; // a line written since the lines were read
+        rows << lines.rows.at(*line);
+        for (int c = 0; c < kContract; ++c) {
+            const Cell cell = r.cell(kOwn + c);
+            QVariantList &values = apart[size_t(c)];
+            switch (cell.kind) {
+            case Cell::Null:
+                values << QVariant(QMetaType(cell.type), nullptr);
+                break;
+            case Cell::Text:
+                values << QVariant(texts[size_t(c)].text(cell.text));
+                break;
+            case Cell::Other:
+                values << r.value(kOwn + c);
+                break;
+            default:
+                values << cellVariant(cell);
+            }
+        }
+    });
+    if (!read) {
+        if (err)
+            *err = db.failure(QStringLiteral("读取数据失败。"), q->lastError());
+        return nullptr;
+    }
+    auto out = std::make_shared<MemoryDataSource>(names.mid(0, kOwn));
+    out->setRows(rows, places, nulls);
+    for (int c = 0; c < kContract; ++c)
+        out->addColumn(names.at(kOwn + c), std::move(apart[size_t(c)]));
+    return out;
 }
 
 // The rows of `t` as a report source, shared with it (nothing is copied): the columns the
@@ -423,9 +483,11 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
     // The lines, read once; every list below is made from them. Their assortments and
     // purchase records are read with them, before any list is made: rows read one after
     // another sit together in memory, not in the gaps of what the lists free.
-    LineTable lines, assort, purchase;
-    if (!readDocumentLines(db, key, &lines, &err) || !readAssortments(db, key, &assort, &err)
-        || !readPurchaseRecords(db, key, &purchase, &err))
+    LineTable lines, assort;
+    if (!readDocumentLines(db, key, &lines, &err) || !readAssortments(db, key, &assort, &err))
+        return fail(err);
+    d.purchaseQty = readPurchaseRecords(db, key, lines, &err);
+    if (!d.purchaseQty)
         return fail(err);
     if (!steps.step(2))
         return cancelled();
@@ -686,7 +748,6 @@ bool PrintCalculate(const Db &db, const lists::PrintRequest &request, ShipPrintD
         return cancelled();
 
     // The purchase records of the lines.
-    d.purchaseQty = toSource(purchase);
     if (request.cg != QStringLiteral("1"))
         blank(*d.purchaseQty, {QStringLiteral("unitprice")});
     if (!steps.step(6))

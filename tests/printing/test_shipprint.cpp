@@ -117,6 +117,32 @@ bool fill(const Db &db)
                                                        {QStringLiteral("amount"), 1000.0}, {QStringLiteral("quantity"), 10.0}}))
             return false;
     }
+    // ORDER-1: lines written out of their order (3, 1, 2.5, 2, 2: the two lines 2 in the order
+    // they came, "2a" first), the assortment rows of line 1 written out of theirs (2, 1).
+    if (!insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("ORDER-1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
+                                                 {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("curency"), QStringLiteral("USD")}}))
+        return false;
+    // Line 2.5 was bought on contract line 7 of GH-9 from S9, which holds that line twice.
+    for (const auto &[item, gsitem] : QList<QPair<double, const char *>>{{3, "3"}, {1, "1"}, {2.5, "2.5"}, {2, "2a"}, {2, "2b"}}) {
+        QVariantMap line{{QStringLiteral("invoice_id"), QStringLiteral("ORDER-1")}, {QStringLiteral("item"), item},
+                         {QStringLiteral("gsitem"), QString::fromUtf8(gsitem)}, {QStringLiteral("quantity"), 1.0}};
+        if (item == 2.5)
+            line.insert({{QStringLiteral("ps_id"), QStringLiteral("GH-9")}, {QStringLiteral("xvhao"), 7}, {QStringLiteral("supplier_id"), QStringLiteral("S9")}});
+        if (!insert(db, QStringLiteral("details"), line))
+            return false;
+    }
+    for (const double price : {4.5, 4.25})
+        if (!insert(db, QStringLiteral("cdetails"), {{QStringLiteral("cntr_id"), QStringLiteral("GH-9")}, {QStringLiteral("xvhao"), 7},
+                                                     {QStringLiteral("gsitem"), QStringLiteral("2.5")}, {QStringLiteral("quantity"), 80.0},
+                                                     {QStringLiteral("unitprice"), price}, {QStringLiteral("gcitem"), QStringLiteral("F-25")}}))
+            return false;
+    if (!insert(db, QStringLiteral("customer"), {{QStringLiteral("cust_id"), QStringLiteral("S9")}, {QStringLiteral("customer"), QStringLiteral("Toy Factory")}}))
+        return false;
+    for (const auto &[item, xh] : QList<QPair<double, int>>{{1, 2}, {3, 1}, {1, 1}})
+        if (!insert(db, QStringLiteral("assort"), {{QStringLiteral("id"), lineId(db, QStringLiteral("ORDER-1"), item)},
+                                                   {QStringLiteral("invoice_id"), QStringLiteral("ORDER-1")}, {QStringLiteral("category"), QStringLiteral("发票")},
+                                                   {QStringLiteral("item"), xh}, {QStringLiteral("S1"), xh}}))
+            return false;
     // A document whose lines sum to 0 keeps its stored total; its number holds a quote.
     return insert(db, QStringLiteral("document"), {{QStringLiteral("invoice_id"), QStringLiteral("O'NEIL-1")}, {QStringLiteral("cust_id"), QStringLiteral("C1")},
                                                    {QStringLiteral("company_id"), QStringLiteral("01")}, {QStringLiteral("curency"), QStringLiteral("USD")},
@@ -392,6 +418,28 @@ private slots:
                 QCOMPARE(colours, color);
             if (!grsctn.isEmpty())
                 QCOMPARE(avg, grsctn);
+            // Grouped rows read the columns empty in every line as a grouping of full rows gives
+            // them: the same value, type and null in every cell.
+            rules::LineTable full;
+            full.fields = lines.fields;
+            for (int r = 0; r < lines.rows.size(); ++r) {
+                QVariantList row;
+                for (int f = 0; f < lines.fields.size(); ++f)
+                    row << lines.cell(r, f);
+                full.rows << row;
+            }
+            const rules::LineTable expected = rules::groupLines(full, rules::lineGrouping(mode), rules::lineOrder(paixv), room);
+            QCOMPARE(t.rows.size(), expected.rows.size());
+            for (int r = 0; r < t.rows.size(); ++r)
+                for (const QString &f : expected.fields) {
+                    const QVariant got = t.value(r, f), want = expected.value(r, f);
+                    QVERIFY2(got.metaType() == want.metaType() && got.isNull() == want.isNull() && (got.isNull() || got == want),
+                             qPrintable(QStringLiteral("row %1 %2: %3 (%4), not %5 (%6)").arg(r).arg(f, got.toString(), QString::fromLatin1(got.typeName()),
+                                                                                                 want.toString(), QString::fromLatin1(want.typeName()))));
+                }
+            // Groups made alike (by the whole line, its texts) hold no cell for those columns.
+            if (rules::lineGrouping(mode).byWholeLine)
+                QVERIFY(t.rows.first().size() < t.fields.size());
             // One row per line with nothing to add: the lines' own rows, not copies of them.
             if (room == 0 && !rules::lineGrouping(mode).grouped)
                 for (const QVariantList &row : t.rows)
@@ -569,6 +617,45 @@ private slots:
         QCOMPARE(d.astSum->value(0, d.astSum->fieldIndex(QStringLiteral("s1"))).toInt(), 7);
         QCOMPARE(d.astSum->value(0, d.astSum->fieldIndex(QStringLiteral("s2"))).toInt(), 6);
         QCOMPARE(d.astSumAll->rowCount(), 1);
+    }
+
+    // The lines, their purchase records and their assortment rows by line number, then as
+    // they were written (the line's id), whatever order they were written in; a purchase
+    // record per line and contract line.
+    void readOrder_data() { kvtest::addDbKinds(); }
+    void readOrder()
+    {
+        FILLED_DB(db);
+        const QString doc = QStringLiteral("ORDER-1");
+        rules::LineTable lines;
+        DbError err;
+        QVERIFY2(printing::readDocumentLines(db, doc, &lines, &err), qPrintable(err.message));
+        QStringList gsitems;
+        for (int r = 0; r < lines.rows.size(); ++r)
+            gsitems << lines.value(r, QStringLiteral("gsitem")).toString();
+        const QStringList inOrder{"1", "2a", "2b", "2.5", "3"};
+        QCOMPARE(gsitems, inOrder);
+        printing::ShipPrintData d;
+        QString error;
+        QVERIFY2(printing::PrintCalculate(db, request(doc), &d, &error), qPrintable(error));
+        // A record per line and contract line: line 2.5 twice, with the contract's figures and
+        // the supplier's name; the other lines without a contract.
+        QCOMPARE(texts(column(*d.purchaseQty, QStringLiteral("gsitem"))), QStringList({"1", "2a", "2b", "2.5", "2.5", "3"}));
+        QCOMPARE(numbers(column(*d.purchaseQty, QStringLiteral("item"))), QList<double>({1, 2, 2, 2.5, 2.5, 3}));
+        QCOMPARE(numbers(column(*d.purchaseQty, QStringLiteral("合同数量"))), QList<double>({0, 0, 0, 80, 80, 0}));
+        QList<double> prices = numbers(column(*d.purchaseQty, QStringLiteral("unitprice")));
+        std::sort(prices.begin() + 3, prices.begin() + 5);
+        QCOMPARE(prices, QList<double>({0, 0, 0, 4.25, 4.5, 0}));
+        QCOMPARE(texts(column(*d.purchaseQty, QStringLiteral("工厂货号"))), QStringList({"", "", "", "F-25", "F-25", ""}));
+        QCOMPARE(texts(column(*d.purchaseQty, QStringLiteral("supplier"))), QStringList({"", "", "", "Toy Factory", "Toy Factory", ""}));
+        QCOMPARE(texts(column(*d.purchaseQty, QStringLiteral("ps_id"))), QStringList({"", "", "", "GH-9", "GH-9", ""}));
+        QVERIFY(column(*d.purchaseQty, QStringLiteral("unitprice")).first().isNull());
+        // Its fields, and no others.
+        QCOMPARE(d.purchaseQty->fieldNames(),
+                 QStringList({"item", "gsitem", "description", "quantity", "unit", "supplier_id", "ps_id", "order_id", "客户货号",
+                              "packnum", "合同数量", "unitprice", "工厂货号", "supplier"}));
+        QCOMPARE(numbers(column(*d.assort, QStringLiteral("item1"))), QList<double>({1, 1, 3}));
+        QCOMPARE(numbers(column(*d.assort, QStringLiteral("s1"))), QList<double>({1, 2, 1}));
     }
 
     void storedTotalAndQuote_data() { kvtest::addDbKinds(); }

@@ -469,92 +469,151 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     for (int f = 0; f < width; ++f)
         kinds[f] = isSummedColumn(lines.fields.at(f)) ? 1 : (isAveragedColumn(lines.fields.at(f)) ? 2 : 0);
 
+    // The value of column `f` for a group of more than one line, or of one line whose texts
+    // go by the integral line.
     static const QVariant emptyText = QString();
+    struct Members {
+        std::span<const int> lines;
+        QVarLengthArray<bool, 16> wholeLine; // each member's line number is integral
+        bool anyWhole = false;
+        double minItem = 0, maxItem = 0;
+    };
+    auto membersWithItems = [&](int g) {
+        Members m;
+        m.lines = membersOf(g);
+        bool first = true;
+        for (int r : m.lines) {
+            const double it = itemOf(r);
+            m.wholeLine.append(isWhole(it));
+            m.anyWhole = m.anyWhole || isWhole(it);
+            m.minItem = first ? it : std::min(m.minItem, it);
+            m.maxItem = first ? it : std::max(m.maxItem, it);
+            first = false;
+        }
+        return m;
+    };
+    auto groupCell = [&](int f, const Members &m) -> QVariant {
+        if (f == itemCol)
+            return m.minItem;
+        if (keyColumn.at(f)) {
+            const QVariant &v = lines.cell(m.lines.front(), f);
+            return trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
+        }
+        if (kinds.at(f) != 0) {
+            Real sum = 0;
+            int count = 0;
+            for (int r : m.lines) {
+                const QVariant &v = lines.cell(r, f);
+                if (isNull(v))
+                    continue;
+                sum += Real(v.toDouble());
+                ++count;
+            }
+            return count == 0 ? QVariant() : QVariant(double(kinds.at(f) == 1 ? sum : sum / count));
+        }
+        if (lineTexts) {
+            // The integral line's text wins; without one, the highest sub-line text. A null
+            // text counts as empty.
+            const QVariant *best = nullptr;
+            for (size_t i = 0; i < m.lines.size(); ++i) {
+                if (m.anyWhole && !m.wholeLine[qsizetype(i)])
+                    continue;
+                const QVariant &v = lines.cell(m.lines[i], f);
+                const QVariant &text = isNull(v) ? emptyText : v;
+                if (!best || compareForMax(text, *best) > 0)
+                    best = &text;
+            }
+            return best ? *best : QVariant();
+        }
+        static const QVariant none;
+        const QVariant *best = &none;
+        for (int r : m.lines) {
+            const QVariant &v = lines.cell(r, f);
+            if (compareForMax(v, *best) > 0)
+                best = &v;
+        }
+        return *best;
+    };
+    // A group of one line takes the line as it is (its texts by the integral line aside).
+    auto asItIs = [lineTexts](const Members &m) { return m.lines.size() == 1 && !lineTexts; };
+    auto lineCell = [&](int line, int f) -> QVariant {
+        const QVariant &v = lines.cell(line, f);
+        return trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
+    };
+
+    // Where the columns sit in a grouped row. Lines read compactly leave out the columns empty
+    // in every line; the grouped rows leave out those too, where every group gives such a
+    // column the same value (held once, as the layout's null): a grouping of many groups copies
+    // only the columns the lines fill. Lines without a layout give rows of every column.
+    const bool compact = !shareLines && !lines.layout.places.isEmpty() && lineCount > 0;
+    QList<int> slotOf(width + 1);
+    std::iota(slotOf.begin(), slotOf.end(), 0);
+    int cellCount = width + 1;
+    if (compact) {
+        bool anyAsItIs = false, anyGrouped = false;
+        int groupedExample = -1;
+        for (int g = 0; g < groupCount && !(anyAsItIs && anyGrouped); ++g) {
+            const bool one = membersOf(g).size() == 1 && !lineTexts;
+            anyAsItIs = anyAsItIs || one;
+            if (!one && !anyGrouped) {
+                anyGrouped = true;
+                groupedExample = g;
+            }
+        }
+        const Members example = groupedExample >= 0 ? membersWithItems(groupedExample) : Members{};
+        out.layout.nulls.resize(width + 1);
+        cellCount = 0;
+        for (int f = 0; f < width; ++f) {
+            const bool empty = f != itemCol && f < lines.layout.places.size() && lines.layout.places.at(f) < 0;
+            if (empty) {
+                // Null in every line: the same value for every group, unless groups of one line
+                // and grouped ones give it differently.
+                const QVariant asLine = lineCell(0, f);
+                const QVariant grouped = anyGrouped ? groupCell(f, example) : asLine;
+                const bool same = asLine.metaType() == grouped.metaType() && asLine.isNull() == grouped.isNull()
+                                  && (asLine.isNull() || asLine == grouped);
+                if (!anyAsItIs || !anyGrouped || same) {
+                    slotOf[f] = -1;
+                    out.layout.nulls[f] = anyGrouped ? grouped : asLine;
+                    continue;
+                }
+            }
+            slotOf[f] = cellCount++;
+            out.layout.nulls[f] = lines.layout.nulls.value(f);
+        }
+        slotOf[width] = cellCount++; // item1
+        out.layout.places = slotOf;
+    }
+
     QList<QVariantList> rows;
     rows.reserve(groupCount);
     for (int g = 0; g < groupCount; ++g) {
-        const std::span<const int> members = membersOf(g);
         if (shareLines) {
-            rows << lines.rows.at(members.front());
+            rows << lines.rows.at(membersOf(g).front());
             continue;
         }
         QVariantList row;
-        row.reserve(width + 1 + room);
-        if (members.size() == 1 && !lineTexts) {
-            // The line as it is, copied once with room for the columns a print adds.
-            const int line = members.front();
-            for (int f = 0; f < width; ++f) {
-                const QVariant &v = lines.cell(line, f);
-                row << (trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v);
-            }
-            row << (itemCol < 0 ? QVariant() : row.at(itemCol));
+        row.reserve(cellCount + room);
+        row.resize(cellCount);
+        QVariant *cells = row.data();
+        const Members m = membersWithItems(g);
+        if (asItIs(m)) {
+            // The line as it is, copied once.
+            const int line = m.lines.front();
+            for (int f = 0; f < width; ++f)
+                if (const int s = slotOf.at(f); s >= 0)
+                    cells[s] = lineCell(line, f);
+            cells[slotOf.at(width)] = itemCol < 0 ? QVariant() : lineCell(line, itemCol);
             rows << std::move(row);
             continue;
         }
-        row.resize(width + 1);
-        bool anyWhole = false;
-        double minItem = 0, maxItem = 0;
-        bool first = true;
-        QVarLengthArray<bool, 16> wholeLine; // each member's line number is integral
-        for (int r : members) {
-            const double it = itemOf(r);
-            wholeLine.append(isWhole(it));
-            anyWhole = anyWhole || isWhole(it);
-            minItem = first ? it : std::min(minItem, it);
-            maxItem = first ? it : std::max(maxItem, it);
-            first = false;
-        }
-        for (int f = 0; f < width; ++f) {
-            if (f == itemCol) {
-                row[f] = minItem;
-                continue;
-            }
-            if (keyColumn.at(f)) {
-                const QVariant &v = lines.cell(members.front(), f);
-                row[f] = trimColumn.at(f) && !isNull(v) ? QVariant(v.toString().trimmed()) : v;
-                continue;
-            }
-            if (kinds.at(f) != 0) {
-                Real sum = 0;
-                int count = 0;
-                for (int r : members) {
-                    const QVariant &v = lines.cell(r, f);
-                    if (isNull(v))
-                        continue;
-                    sum += Real(v.toDouble());
-                    ++count;
-                }
-                row[f] = count == 0 ? QVariant() : QVariant(double(kinds.at(f) == 1 ? sum : sum / count));
-                continue;
-            }
-            if (lineTexts) {
-                // The integral line's text wins; without one, the highest sub-line text. A
-                // null text counts as empty.
-                const QVariant *best = nullptr;
-                for (size_t m = 0; m < members.size(); ++m) {
-                    if (anyWhole && !wholeLine[qsizetype(m)])
-                        continue;
-                    const QVariant &v = lines.cell(members[m], f);
-                    const QVariant &text = isNull(v) ? emptyText : v;
-                    if (!best || compareForMax(text, *best) > 0)
-                        best = &text;
-                }
-                row[f] = best ? *best : QVariant();
-            } else {
-                static const QVariant none;
-                const QVariant *best = &none;
-                for (int r : members) {
-                    const QVariant &v = lines.cell(r, f);
-                    if (compareForMax(v, *best) > 0)
-                        best = &v;
-                }
-                row[f] = *best;
-            }
-        }
+        for (int f = 0; f < width; ++f)
+            if (const int s = slotOf.at(f); s >= 0)
+                cells[s] = groupCell(f, m);
         if (grouping.byWholeLine)
-            row[width] = std::floor(itemOf(members.front()));
+            cells[slotOf.at(width)] = std::floor(itemOf(m.lines.front()));
         else
-            row[width] = grouping.item == Grouping::Item::Largest ? maxItem : minItem;
+            cells[slotOf.at(width)] = grouping.item == Grouping::Item::Largest ? m.maxItem : m.minItem;
         rows << std::move(row);
     }
 
@@ -576,7 +635,9 @@ LineTable groupLines(const LineTable &lines, const Grouping &grouping, const Lin
     }
     // A value of a group's row (a row of the lines where they are shared).
     auto groupValue = [&](int g, int f) -> const QVariant & {
-        return shareLines ? lines.cell(membersOf(g).front(), f) : cell(rows.at(g), f);
+        if (shareLines)
+            return lines.cell(membersOf(g).front(), f);
+        return compact ? out.layout.cell(rows.at(g), f) : cell(rows.at(g), f);
     };
     // The sort values of every group, computed once, `stride` to a group.
     static const QVariant none;
