@@ -571,10 +571,13 @@ auto *fieldIn(Values &values, int field)
 }
 void putField(std::vector<std::pair<int, QVariant>> &values, int field, QVariant v)
 {
-    if (QVariant *at = fieldIn(values, field))
+    if (QVariant *at = fieldIn(values, field)) {
         *at = std::move(v);
-    else
-        values.emplace_back(field, std::move(v));
+        return;
+    }
+    if (values.empty())
+        values.reserve(4); // an edit's chain sets a few fields (a price, its amount): one block
+    values.emplace_back(field, std::move(v));
 }
 } // namespace
 
@@ -2507,12 +2510,7 @@ void Dataset::setPacked(Row &row, int f, QVariant v)
 {
     if (!row.data)
         row.data = std::make_unique<RowData>();
-    std::vector<std::pair<int, QVariant>> &pending = row.data->pending;
-    const auto at = std::find_if(pending.begin(), pending.end(), [f](const auto &p) { return p.first == f; });
-    if (at != pending.end())
-        at->second = std::move(v);
-    else
-        pending.emplace_back(f, std::move(v));
+    putField(row.data->pending, f, std::move(v));
     // The row holds a value other than its own (setColumn skips the rest): changed since read.
     row.status = RowStatus::Modified;
     // As a value set quietly (setField): the calculated fields stand unless the rule uses it.
