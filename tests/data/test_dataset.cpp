@@ -70,6 +70,139 @@ int count(const Db &db, const QString &where = QStringLiteral("1=1"), const QVar
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM t_line WHERE ") + where, p).toInt();
 }
 
+// The bolt as a case of packedRowEdits leaves it: shown, then stored by the save.
+struct Expected {
+    QString code, name;
+    double qty, price;
+    QString customer;
+};
+struct PackedEditCase {
+    const char *name;
+    std::function<void(Dataset &ds, const Db &db, bool batch)> steps;
+    Expected bolt;
+};
+
+// Another user's change of the bolt's name, and its undoing.
+void renameBolt(const Db &db, const QString &name)
+{
+    QVERIFY(db.exec(QStringLiteral("UPDATE t_line SET name = :n WHERE id = 1"), {{"n", name}}));
+}
+
+// The bolt after its save was rolled back: a batch's row pending again, an immediate
+// dataset's post undone (the row in edit again, its edit's values kept).
+void expectPendingAgain(const Dataset &ds, bool batch)
+{
+    QVERIFY(ds.hasPendingChanges());
+    QCOMPARE(ds.state(), batch ? DsState::Browse : DsState::Edit);
+    if (batch)
+        QCOMPARE(ds.rowStatus(), RowStatus::Modified);
+}
+
+const std::vector<PackedEditCase> &packedEditCases()
+{
+    const QString qty = QStringLiteral("qty"), price = QStringLiteral("price"), name = QStringLiteral("name"),
+                  code = QStringLiteral("code"), total = QStringLiteral("total"), customer = QStringLiteral("customer");
+    static const std::vector<PackedEditCase> cases{
+        {"edit then cancel", [=](Dataset &ds, const Db &, bool) {
+             QVERIFY(ds.setValue(qty, 12));
+             QCOMPARE(ds.num(total), 18.0);
+             QCOMPARE(ds.oldValue(qty).toInt(), 10);
+             ds.cancel();
+             QCOMPARE(ds.rowStatus(), RowStatus::Unchanged);
+             QVERIFY(!ds.hasPendingChanges());
+         }, {"A1", "bolt", 10, 1.5, "Acme"}},
+        {"edit, post, the save rolled back", [=](Dataset &ds, const Db &db, bool batch) {
+             {
+                 Transaction tx(db);
+                 QVERIFY(ds.setValue(price, 2.5));
+                 QVERIFY(ds.post());
+                 QVERIFY(ds.updateBatch());
+             } // not committed
+             QCOMPARE(count(db, QStringLiteral("id=1 AND price=1.5")), 1);
+             QVERIFY(ds.moveTo(0));
+             QCOMPARE(ds.num(price), 2.5);
+             QCOMPARE(ds.oldValue(price).toDouble(), 1.5);
+             expectPendingAgain(ds, batch);
+             QCOMPARE(ds.num(total), 25.0);
+         }, {"A1", "bolt", 10, 2.5, "Acme"}},
+        {"edit, post, the save refused, then allowed", [=](Dataset &ds, const Db &db, bool batch) {
+             renameBolt(db, QStringLiteral("bolt!"));
+             QVERIFY(ds.setValue(qty, 12));
+             DbError err;
+             QVERIFY(!(batch ? ds.post() && ds.updateBatch(&err) : ds.post(&err)));
+             QVERIFY(err.conflict);
+             QCOMPARE(ds.num(qty), 12.0); // the user's value kept, against the value read
+             QCOMPARE(ds.oldValue(qty).toInt(), 10);
+             QCOMPARE(ds.str(name), QStringLiteral("bolt"));
+             QVERIFY(ds.hasPendingChanges());
+             renameBolt(db, QStringLiteral("bolt")); // the other change undone: the row as read again
+         }, {"A1", "bolt", 12, 1.5, "Acme"}},
+        {"calculated field after an edit of its input", [=](Dataset &ds, const Db &, bool) {
+             QCOMPARE(ds.num(total), 15.0);
+             QVERIFY(ds.setValue(qty, 4));
+             QCOMPARE(ds.num(total), 6.0);
+             QVERIFY(ds.post());
+             QCOMPARE(ds.valueAt(0, ds.fieldIndex(total)).toDouble(), 6.0);
+         }, {"A1", "bolt", 4, 1.5, "Acme"}},
+        {"lookup after its key changed", [=](Dataset &ds, const Db &, bool) {
+             QCOMPARE(ds.str(customer), QStringLiteral("Acme"));
+             QVERIFY(ds.setValue(code, QStringLiteral("B2")));
+             QCOMPARE(ds.str(customer), QStringLiteral("Bolt"));
+             ds.cancel();
+             QCOMPARE(ds.str(customer), QStringLiteral("Acme"));
+             QVERIFY(ds.setValue(code, QStringLiteral("B2")));
+             QVERIFY(ds.post());
+         }, {"B2", "bolt", 10, 1.5, "Bolt"}},
+        {"saved, edited, cancelled", [=](Dataset &ds, const Db &, bool) {
+             QVERIFY(ds.setValue(price, 3.0));
+             QVERIFY(ds.post());
+             QVERIFY(ds.updateBatch());
+             QVERIFY(ds.setValue(price, 4.0));
+             QCOMPARE(ds.oldValue(price).toDouble(), 3.0);
+             ds.cancel();
+             QCOMPARE(ds.num(price), 3.0);
+             QCOMPARE(ds.num(total), 30.0);
+             QCOMPARE(ds.rowStatus(), RowStatus::Unchanged);
+         }, {"A1", "bolt", 10, 3.0, "Acme"}},
+        {"saved, edited, saved again", [=](Dataset &ds, const Db &, bool) {
+             QVERIFY(ds.setValue(price, 3.0));
+             QVERIFY(ds.post());
+             QVERIFY(ds.updateBatch());
+             QVERIFY(ds.setValue(price, 3.5));
+             QVERIFY(ds.post());
+             QVERIFY(ds.updateBatch());
+         }, {"A1", "bolt", 10, 3.5, "Acme"}},
+        {"set at once, edited, cancelled", [=](Dataset &ds, const Db &, bool batch) {
+             QVERIFY(ds.setColumn(name, {0}, {QStringLiteral("Bolt")}));
+             QVERIFY(ds.moveTo(0));
+             QVERIFY(ds.setValue(qty, 12));
+             ds.cancel();
+             QCOMPARE(ds.str(name), QStringLiteral("Bolt"));
+             QCOMPARE(ds.num(qty), 10.0);
+             // A batch keeps the set pending; an immediate dataset wrote it at once.
+             QCOMPARE(ds.rowStatus(), batch ? RowStatus::Modified : RowStatus::Unchanged);
+             QCOMPARE(ds.oldValue(name).toString(), batch ? QStringLiteral("bolt") : QStringLiteral("Bolt"));
+         }, {"A1", "Bolt", 10, 1.5, "Acme"}},
+        {"set at once, edited, the save rolled back", [=](Dataset &ds, const Db &db, bool batch) {
+             QVERIFY(ds.setColumn(price, {0}, {2.0}));
+             {
+                 Transaction tx(db);
+                 QVERIFY(ds.moveTo(0));
+                 QVERIFY(ds.setValue(qty, 3));
+                 QVERIFY(ds.post());
+                 QVERIFY(ds.updateBatch());
+             } // not committed
+             QVERIFY(ds.moveTo(0));
+             QCOMPARE(ds.num(price), 2.0);
+             QCOMPARE(ds.num(qty), 3.0);
+             QCOMPARE(ds.oldValue(qty).toInt(), 10);
+             QCOMPARE(ds.oldValue(price).toDouble(), batch ? 1.5 : 2.0);
+             expectPendingAgain(ds, batch);
+         }, {"A1", "bolt", 3, 2.0, "Acme"}},
+    };
+    return cases;
+}
+
 } // namespace
 
 class TestDataset : public QObject {
@@ -791,6 +924,64 @@ private slots:
         QVERIFY(bulk->setColumn(name, {2, 3}, {QStringLiteral("screw2"), QStringLiteral("washer2")}));
         QVERIFY2(bulk->updateBatch(&err), qPrintable(err.cause));
         QCOMPARE(count(db, QStringLiteral("name IN ('screw2', 'washer2') AND qty IN (6, 40)")), 2);
+    }
+
+    // A row still packed (as read, or with fields set on it at once, or written since) edited
+    // through the ordinary path, on a batch and an immediate dataset: each case a few steps on
+    // the bolt (read as A1, "bolt", 10 × 1.50, customer Acme), checked as they go; then what
+    // the bolt shows, its calculated and looked-up fields with it, and what a save stores.
+    void packedRowEdits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<int>("step");
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const bool batch : {true, false})
+                for (int c = 0; c < int(packedEditCases().size()); ++c)
+                    QTest::addRow("%s, %s, %s", kind, batch ? "batch" : "immediate", packedEditCases()[size_t(c)].name)
+                        << QString::fromLatin1(kind) << batch << c;
+    }
+    void packedRowEdits()
+    {
+        QFETCH(bool, batch);
+        QFETCH(int, step);
+        const PackedEditCase &c = packedEditCases()[size_t(step)];
+        KVTEST_DB(db);
+        createLines(db);
+        Dataset head(db, QStringLiteral("head"));
+        head.setSql(QStringLiteral("select * from t_head"));
+        QVERIFY(head.open());
+        auto ds = lines(db, {}, batch);
+        ds->addCalculatedField(QStringLiteral("total"));
+        ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+        ds->addLookupField(QStringLiteral("customer"), QStringLiteral("code"), &head, QStringLiteral("code"), QStringLiteral("customer"));
+        QVERIFY(ds->open());
+        c.steps(*ds, db, batch);
+        if (QTest::currentTestFailed())
+            return;
+        const Expected &e = c.bolt;
+        auto shows = [&](const char *when) {
+            QVERIFY2(ds->moveTo(0), when);
+            QCOMPARE(ds->str(QStringLiteral("code")), e.code);
+            QCOMPARE(ds->str(QStringLiteral("name")), e.name);
+            QCOMPARE(ds->num(QStringLiteral("qty")), e.qty);
+            QCOMPARE(ds->num(QStringLiteral("price")), e.price);
+            QCOMPARE(ds->num(QStringLiteral("total")), e.qty * e.price);
+            QCOMPARE(ds->valueAt(0, ds->fieldIndex(QStringLiteral("total"))).toDouble(), e.qty * e.price);
+            QCOMPARE(ds->str(QStringLiteral("customer")), e.customer);
+        };
+        shows("after the steps");
+        DbError err;
+        QVERIFY2(ds->updateBatch(&err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+        QVERIFY(!ds->hasPendingChanges());
+        shows("after the save");
+        for (const char *field : {"code", "name", "qty", "price"}) // written: what it was read with now
+            QCOMPARE(ds->oldValue(QLatin1String(field)), ds->value(QLatin1String(field)));
+        const QVariantMap bolt{{"c", e.code}, {"n", e.name}, {"q", e.qty}, {"p", e.price}};
+        QCOMPARE(count(db, QStringLiteral("id=1 AND code=:c AND name=:n AND qty=:q AND price=:p"), bolt), 1);
+        // The other lines as read, unless a case named them.
+        QCOMPARE(count(db, QStringLiteral("id=2 AND qty=20 AND price=0.25")), 1);
+        QCOMPARE(count(db, QStringLiteral("id=3 AND qty=5 AND price=2")), 1);
     }
 
     void conflictFailsWholeBatch_data() { kvtest::addDbKinds(); }

@@ -561,6 +561,26 @@ static DbError saveError(const DbError &e)
     return {Dataset::updateErrorText(), e.cause.isEmpty() ? e.message : e.cause};
 }
 
+namespace {
+// The value of `field` among a few fields of a row, or null.
+template <class Values>
+auto *fieldIn(Values &values, int field)
+{
+    const auto at = std::find_if(values.begin(), values.end(), [field](const auto &p) { return p.first == field; });
+    return at != values.end() ? &at->second : nullptr;
+}
+void putField(std::vector<std::pair<int, QVariant>> &values, int field, QVariant v)
+{
+    if (QVariant *at = fieldIn(values, field)) {
+        *at = std::move(v);
+        return;
+    }
+    if (values.empty())
+        values.reserve(4); // an edit's chain sets a few fields (a price, its amount): one block
+    values.emplace_back(field, std::move(v));
+}
+} // namespace
+
 // What a write is about to change, kept until the write (or the caller's transaction that
 // holds it) is settled.
 struct Dataset::Unsettled {
@@ -585,14 +605,17 @@ struct Dataset::Unsettled {
     RowPtr editRow;                    // the row in edit or insert state, and that edit
     DsState state = DsState::Browse;
     std::vector<QVariant> editBackup;
+    FieldValues editPending;           // the edit of a packed row (editPacked): its starting point
+    bool editPacked = false;
     RowStatus editBackupStatus = RowStatus::Unchanged;
     QVariant lastInsertId;
     QHash<const Row *, size_t> savedAt;  // rows → their entry, made on the first settle
 
-    // The row is written: what it was read with becomes its values (the first `dataFields`),
+    // The row is written: what it was read with becomes its values (its data fields),
     // noting what that replaces so that it can be put back.
-    void settle(Row &row, int dataFields)
+    void settle(const Dataset &ds, Row &row)
     {
+        const int dataFields = ds.dataFieldCount_;
         if (!row.data)
             return;
         Saved *saved = nullptr;
@@ -607,6 +630,10 @@ struct Dataset::Unsettled {
         }
         if (saved)
             saved->settled = true;
+        if (Dataset::isPacked(row)) {
+            ds.settlePacked(row, saved ? &saved->readCells : nullptr);
+            return;
+        }
         std::vector<QVariant> &original = row.data->original;
         const std::vector<QVariant> &values = row.data->values;
         if (original.size() < size_t(dataFields)) { // an added row: read with nothing
@@ -934,6 +961,8 @@ bool Dataset::open(DbError *err)
     }
     ++rowGeneration_;
     set_ = RowSet{};
+    editPending_.clear();
+    editPackedRow_ = nullptr;
     view_.clear();
     resetRowState();
     // The query on the dataset's own connection is read whole now: nothing is left open on
@@ -1028,6 +1057,8 @@ void Dataset::close()
     fields_.clear();
     fieldIndex_.clear();
     editBackup_.clear();
+    editPending_.clear();
+    editPackedRow_ = nullptr;
     cur_ = -1;
     eof_ = bof_ = true;
     invalidateLookupIndex();
@@ -1195,13 +1226,13 @@ void Dataset::materialize(Row &row) const
         row.data = std::make_unique<RowData>();
     std::vector<QVariant> &values = row.data->values;
     if (!row.raw) {
-        values.resize(fields_.size());
+        values.resize(size_t(dataFieldCount_));
         return;
     }
     // The cells straight into the values, each made in its place (one allocation); the row's
     // version follows them.
     values.clear();
-    values.reserve(std::max(fields_.size(), size_t(cellColumns_)));
+    values.reserve(std::max(size_t(dataFieldCount_), size_t(cellColumns_)));
     if (unpackTextsGeneration_ != rowGeneration_ || unpackTexts_.size() != size_t(cellColumns_)) {
         unpackTexts_.clear();
         unpackTexts_.resize(size_t(cellColumns_));
@@ -1209,10 +1240,11 @@ void Dataset::materialize(Row &row) const
     }
     cells::appendCellValues(row.raw, cellColumns_, values, unpackTexts_.data());
     if (cellColumns_ > queryColumns_) {
-        row.data->version = std::move(values[size_t(queryColumns_)]);
+        if (!row.data->version.isValid()) // else the version that its last write gave it
+            row.data->version = std::move(values[size_t(queryColumns_)]);
         values.resize(size_t(queryColumns_));
     }
-    values.resize(fields_.size());
+    values.resize(size_t(dataFieldCount_));
     for (int i = 0; i < queryColumns_; ++i) {
         QVariant &v = values[size_t(i)];
         const FieldType t = fields_[size_t(i)].type;
@@ -1223,12 +1255,26 @@ void Dataset::materialize(Row &row) const
             continue;
         v = normalize(v, t);
     }
-    // Fields set while the row was packed go over the values read, which become its original.
-    if (std::vector<std::pair<int, QVariant>> &pending = row.data->pending; !pending.empty()) {
-        row.data->original.assign(values.begin(), values.begin() + dataFieldCount_);
-        for (auto &[i, v] : pending)
-            values[size_t(i)] = std::move(v);
-        std::vector<std::pair<int, QVariant>>().swap(pending);
+    // Fields written while the row was packed are what it holds as read; the fields set since
+    // go over them, the values as read becoming its original.
+    FieldValues &stored = row.data->stored, &pending = row.data->pending;
+    for (auto &[i, v] : stored)
+        values[size_t(i)] = std::move(v);
+    const bool edited = &row == editPackedRow_;
+    if (!pending.empty() || !stored.empty() || edited)
+        row.data->original.assign(values.begin(), values.end());
+    for (auto &[i, v] : pending)
+        values[size_t(i)] = std::move(v);
+    FieldValues().swap(pending);
+    FieldValues().swap(stored);
+    if (edited) {
+        // The edit in progress keeps its starting point as an unpacked row's edit does.
+        auto *self = const_cast<Dataset *>(this);
+        self->editBackup_ = row.data->original;
+        for (auto &[i, v] : self->editPending_)
+            self->editBackup_[size_t(i)] = std::move(v);
+        self->editPending_.clear();
+        editPackedRow_ = nullptr;
     }
 }
 
@@ -1237,11 +1283,69 @@ QVariant Dataset::dataValue(const Row &row, int idx) const
     if (row.data) {
         if (!row.data->values.empty())
             return row.data->values[size_t(idx)];
-        for (const auto &[i, v] : row.data->pending)
-            if (i == idx)
-                return v;
+        if (const QVariant *v = fieldIn(row.data->pending, idx))
+            return *v;
+        if (const QVariant *v = fieldIn(row.data->stored, idx))
+            return *v;
     }
     return cellAsRead(row, idx);
+}
+
+QVariant Dataset::valueRead(const Row &row, int idx) const
+{
+    if (row.data) {
+        if (!row.data->values.empty()) // an unpacked row holds its values as read until edited
+            return row.data->original.empty() ? row.data->values[size_t(idx)] : row.data->original[size_t(idx)];
+        if (const QVariant *v = fieldIn(row.data->stored, idx))
+            return *v;
+    }
+    return cellAsRead(row, idx);
+}
+
+void Dataset::changedFields(const Row &row, std::vector<int> &out) const
+{
+    out.clear();
+    if (!row.data)
+        return;
+    const RowData &d = *row.data;
+    if (!d.values.empty()) {
+        if (d.original.size() < size_t(dataFieldCount_))
+            return;
+        for (int i = 0; i < dataFieldCount_; ++i)
+            if (!sameValue(d.values[size_t(i)], d.original[size_t(i)]))
+                out.push_back(i);
+        return;
+    }
+    // A packed row: only the fields set on it can differ.
+    for (const auto &[i, v] : d.pending)
+        if (!sameValue(v, valueRead(row, i)))
+            out.push_back(i);
+    std::sort(out.begin(), out.end());
+}
+
+QVariant Dataset::rowVersion(const Row &row) const
+{
+    if (!rowVersion_)
+        return {};
+    if (row.data && row.data->version.isValid())
+        return row.data->version;
+    if (row.raw && cellColumns_ > queryColumns_)
+        return cells::cellValue(row.raw, cellColumns_, queryColumns_);
+    return {};
+}
+
+void Dataset::settlePacked(Row &row, FieldValues *replaced) const
+{
+    FieldValues &pending = row.data->pending;
+    for (auto &[i, v] : pending) {
+        QVariant read = valueRead(row, i);
+        if (sameValue(v, read))
+            continue;
+        if (replaced)
+            replaced->emplace_back(i, std::move(read));
+        putField(row.data->stored, i, std::move(v));
+    }
+    pending.clear();
 }
 
 QVariant Dataset::cellAsRead(const Row &row, int idx) const
@@ -1272,11 +1376,13 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
                 const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
         return dataValue(row, idx);
-    case FieldKind::Calculated:
+    case FieldKind::Calculated: {
         if (!row.calcValid) {
             const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
-        return row.data && !row.data->values.empty() ? row.data->values[size_t(idx)] : QVariant();
+        const size_t slot = size_t(idx - dataFieldCount_);
+        return row.data && slot < row.data->calc.size() ? row.data->calc[slot] : QVariant();
+    }
     case FieldKind::Lookup:
         return lookupValue(row, f, place);
     }
@@ -1349,17 +1455,24 @@ QVariant Dataset::oldValue(const QString &field) const
         return {};
     if (inCalc_ && row == activeRow_)
         noteCalcUse(const_cast<std::vector<char> &>(calcWrites_), fields_.size(), i, kCalcReads);
-    if ((state_ == DsState::Edit || state_ == DsState::Insert) && !editBackup_.empty() && !activeRow_)
-        return editBackup_[size_t(i)];
-    if (row->data && !row->data->original.empty())
-        return row->data->original[size_t(i)];
-    if (row->data && !row->data->values.empty())
-        return row->data->values[size_t(i)];
-    return cellAsRead(*row, i); // a packed row, also one with fields set since
+    if ((state_ == DsState::Edit || state_ == DsState::Insert) && !activeRow_) {
+        if (!editBackup_.empty())
+            return editBackup_[size_t(i)];
+        if (row == editPackedRow_)
+            if (const QVariant *v = fieldIn(editPending_, i))
+                return *v;
+    }
+    return valueRead(*row, i); // a packed row, also one with fields set since
 }
 
 void Dataset::storeValue(Row &row, int idx, const QVariant &v)
 {
+    if (isPacked(row) && !fields_[size_t(idx)].lazyBlob) { // set beside its cells
+        if (!row.data)
+            row.data = std::make_unique<RowData>();
+        putField(row.data->pending, idx, normalize(v, fields_[size_t(idx)].type));
+        return;
+    }
     materialize(row);
     row.data->values[size_t(idx)] = normalize(v, fields_[size_t(idx)].type);
     if (fields_[size_t(idx)].lazyBlob) {
@@ -1471,10 +1584,16 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
         Row *row = currentRow();
         if (!row)
             return;
-        materialize(*row);
         if (f.kind == FieldKind::Calculated) {
-            row->data->values[size_t(i)] = value;
+            // Its own slot: a packed row stays packed.
+            if (!row->data)
+                row->data = std::make_unique<RowData>();
+            std::vector<QVariant> &calc = row->data->calc;
+            if (calc.size() <= size_t(i - dataFieldCount_))
+                calc.resize(fields_.size() - size_t(dataFieldCount_));
+            calc[size_t(i - dataFieldCount_)] = value;
         } else {
+            materialize(*row); // a data field that the calculation sets: the row unpacked as ever
             storeValue(*row, i, value);
             if (inCalc_) // noted, so that a read of it during a chain of changes is current
                 noteCalcUse(calcWrites_, fields_.size(), i, kCalcSets);
@@ -1554,7 +1673,6 @@ void Dataset::runCalc(Row &row)
         staleRow_ = nullptr;
     if (!calcRule_ || !rulesEnabled_)
         return;
-    materialize(row);
     Row *savedActive = activeRow_;
     const bool savedInCalc = inCalc_;
     activeRow_ = &row;
@@ -2031,9 +2149,8 @@ double Dataset::columnSum(const QString &field) const
         else if (r->data && !r->data->values.empty())
             sum += r->data->values[size_t(f)].toDouble() - asRead(*r);
         else if (r->data)
-            for (const auto &[i, v] : r->data->pending)
-                if (i == f)
-                    sum += v.toDouble() - asRead(*r);
+            if (const QVariant *v = fieldIn(r->data->pending, f) ? fieldIn(r->data->pending, f) : fieldIn(r->data->stored, f))
+                sum += v->toDouble() - asRead(*r);
     }
     for (const auto *rows : {&set_.deleted, &gone_})
         for (const RowPtr &r : *rows)
@@ -2161,7 +2278,21 @@ void Dataset::edit()
     Row *row = currentRow();
     if (state_ != DsState::Browse || !row)
         return;
-    materialize(*row);
+    editBackupStatus_ = row->status;
+    if (isPacked(*row)) {
+        // The row stays packed: the edit's values go beside its cells, and what was set on it
+        // before is the edit's starting point (none for a row as read).
+        editBackup_.clear();
+        editPending_.clear();
+        if (row->data)
+            editPending_ = row->data->pending;
+        editPackedRow_ = row;
+        state_ = DsState::Edit;
+        tellState();
+        return;
+    }
+    editPackedRow_ = nullptr;
+    editPending_.clear();
     std::vector<QVariant> &values = row->data->values, &original = row->data->original;
     // The values as the edit began, for cancel() and oldValue(). A row that holds what was read
     // or last written (most rows: its values are its original) keeps no copy: cancel() takes
@@ -2177,7 +2308,6 @@ void Dataset::edit()
         editBackup_.clear();
     else
         editBackup_.assign(values.begin(), values.end());
-    editBackupStatus_ = row->status;
     state_ = DsState::Edit;
     tellState();
 }
@@ -2204,13 +2334,15 @@ void Dataset::addRow(int pos)
     auto row = std::make_shared<Row>();
     row->layout = layout_;
     row->data = std::make_unique<RowData>();
-    row->data->values.resize(fields_.size());
+    row->data->values.resize(size_t(dataFieldCount_));
     row->status = RowStatus::Inserted;
     set_.rows.push_back(row);
     view_.insert(view_.begin() + pos, int(set_.rows.size()) - 1);
     cur_ = pos;
     bof_ = eof_ = false;
     editBackup_.clear();
+    editPending_.clear();
+    editPackedRow_ = nullptr;
     state_ = DsState::Insert;
     invalidateLookupIndex();
     rowsMoved();
@@ -2253,12 +2385,14 @@ bool Dataset::post(DbError *err)
     // moved, not copied: it goes with the record once the row is written.
     std::vector<QVariant> backup = std::move(editBackup_);
     editBackup_.clear();
+    FieldValues pendingBackup = std::move(editPending_);
+    editPending_.clear();
+    const bool packedEdit = std::exchange(editPackedRow_, nullptr) != nullptr;
     const std::shared_ptr<Unsettled> before = batch_ ? nullptr : unsettled(set_.rows[size_t(view_[size_t(cur_)])]);
     if (was == DsState::Edit && rowp->status == RowStatus::Unchanged) {
-        bool changed = false;
-        for (int i = 0; i < dataFieldCount_ && !changed; ++i)
-            changed = !sameValue(rowp->data->values[size_t(i)], rowp->data->original[size_t(i)]);
-        if (changed)
+        std::vector<int> changed;
+        changedFields(*rowp, changed);
+        if (!changed.empty())
             rowp->status = RowStatus::Modified;
     }
     if (!batch_ && rowp->status != RowStatus::Unchanged) {
@@ -2272,16 +2406,21 @@ bool Dataset::post(DbError *err)
         if (!ok) {
             restoreRows(*before);
             editBackup_ = std::move(backup);
+            editPending_ = std::move(pendingBackup);
+            editPackedRow_ = packedEdit && isPacked(*rowp) ? rowp : nullptr;
             lastError_ = saveError(e);
             if (err)
                 *err = lastError_;
             return false; // stays in edit state with the user's values
         }
-        before->settle(*rowp, dataFieldCount_);
+        before->settle(*this, *rowp);
         rowp->status = RowStatus::Unchanged;
         if (nested) {
-            if (before->editRow)
+            if (before->editRow) {
                 before->editBackup = std::move(backup);
+                before->editPending = std::move(pendingBackup);
+                before->editPacked = packedEdit;
+            }
             keepUntilSettled(before, false);
         }
     }
@@ -2371,12 +2510,7 @@ void Dataset::setPacked(Row &row, int f, QVariant v)
 {
     if (!row.data)
         row.data = std::make_unique<RowData>();
-    std::vector<std::pair<int, QVariant>> &pending = row.data->pending;
-    const auto at = std::find_if(pending.begin(), pending.end(), [f](const auto &p) { return p.first == f; });
-    if (at != pending.end())
-        at->second = std::move(v);
-    else
-        pending.emplace_back(f, std::move(v));
+    putField(row.data->pending, f, std::move(v));
     // The row holds a value other than its own (setColumn skips the rest): changed since read.
     row.status = RowStatus::Modified;
     // As a value set quietly (setField): the calculated fields stand unless the rule uses it.
@@ -2404,14 +2538,16 @@ void Dataset::cancel()
     }
     if (state_ == DsState::Edit) {
         Row *row = currentRow();
-        if (row && !editBackup_.empty()) {
-            if (editBackup_.size() >= row->data->values.size()) {
-                row->data->values = editBackup_;
-            } else { // the data fields only: the calculated ones follow them
-                std::copy(editBackup_.begin(), editBackup_.end(), row->data->values.begin());
-                row->calcValid = false;
-            }
+        if (row && row == editPackedRow_) {
+            // Still packed: the fields set on it as the edit began, over what it holds as read.
+            if (row->data)
+                row->data->pending = std::move(editPending_);
             row->status = editBackupStatus_;
+            row->calcValid = false;
+        } else if (row && !editBackup_.empty()) {
+            std::copy(editBackup_.begin(), editBackup_.end(), row->data->values.begin());
+            row->status = editBackupStatus_;
+            row->calcValid = false; // the calculated fields follow the values
         } else if (row && row->data && row->data->original.size() >= size_t(dataFieldCount_)) {
             // The edit began on the values read or last written (edit()).
             std::copy(row->data->original.begin(), row->data->original.begin() + dataFieldCount_, row->data->values.begin());
@@ -2420,6 +2556,8 @@ void Dataset::cancel()
         }
         state_ = DsState::Browse;
         editBackup_.clear();
+        editPending_.clear();
+        editPackedRow_ = nullptr;
         invalidateLookupIndex();
         tellState();
         tellRow(cur_);
@@ -2563,7 +2701,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
     // of any column gives the row a new one); SQLite keeps no row version, so there the short
     // form holds while nothing but this dataset wrote the table since it read the row, which
     // the connection tells (changeMark). Otherwise every value read is compared.
-    const QVariant version = rowVersion_ && row->data ? row->data->version : QVariant();
+    const QVariant version = rowVersion(*row);
     const bool versioned = version.isValid() && !version.isNull();
     const bool untouched = sqlite && !viewDef_ && !writingStash_ && readMark_ && db_.changeMark(updateTable_) == readMark_;
     // A short condition that finds no row falls back to every value read, so that a row whose
@@ -2577,7 +2715,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 return std::nullopt;
         }
         auto compare = [&](int i) {
-            const QVariant &read = row->data->original[size_t(i)];
+            const QVariant read = valueRead(*row, i);
             if (!building) { // the same values bound in the same order as heldCondition binds them
                 if (read.isValid() && !read.isNull())
                     bind(db_.toDb(read));
@@ -2668,20 +2806,18 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
                 return false;
             }
             std::vector<int> changed;
-            for (int i = 0; i < dataFieldCount_; ++i) {
-                if (!inTable(i) || sameValue(row->data->values[size_t(i)], row->data->original[size_t(i)]))
-                    continue;
-                if (refused(i, row->data->values[size_t(i)]))
+            changedFields(*row, changed);
+            changed.erase(std::remove_if(changed.begin(), changed.end(), [&](int i) { return !inTable(i); }), changed.end());
+            for (int i : changed)
+                if (refused(i, dataValue(*row, i)))
                     return false;
-                changed.push_back(i);
-            }
             if (changed.empty())
                 return true;
             // The text depends on the columns written, the form of the condition and which of
             // the values it compares were read as null (IS NULL): the rows of a repricing
             // share one text, made once.
             auto readNull = [&](int i) {
-                const QVariant &r = row->data->original[size_t(i)];
+                const QVariant r = valueRead(*row, i);
                 return !r.isValid() || r.isNull();
             };
             QByteArray shape;
@@ -2705,7 +2841,7 @@ bool Dataset::writeRow(const RowPtr &row, bool isDelete, DbError *err)
             building = made == texts.cend();
             QStringList sets;
             for (int i : changed) {
-                const QString at = bind(db_.toDb(writtenValue(fields_[size_t(i)].type, row->data->values[size_t(i)])));
+                const QString at = bind(db_.toDb(writtenValue(fields_[size_t(i)].type, dataValue(*row, i))));
                 if (building)
                     sets << sql::ident(fields_[size_t(i)].name) + QLatin1String(" = ") + at;
             }
@@ -2831,7 +2967,9 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
         std::vector<int> changed;
         std::vector<Change> changes;
 
-        const RowData &data(const Change &c) const { return *(*c.row)->data; }
+        const Row &row(const Change &c) const { return **c.row; }
+        QVariant now(const Row &r, int i) const { return ds.dataValue(r, i); }
+        QVariant read(const Row &r, int i) const { return ds.valueRead(r, i); }
         std::span<const int> columnsOf(const Change &c) const { return {changed.data() + c.from, c.to - c.from}; }
         FieldType type(int i) const { return ds.fields_[size_t(i)].type; }
         QString column(int i) const { return sql::ident(ds.fields_[size_t(i)].name); }
@@ -2840,14 +2978,17 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
         // The rows that change columns a grouped statement can write; the others go alone.
         void collect(const RowSet &set)
         {
+            std::vector<int> fields;
             for (const RowPtr &r : set.rows) {
                 if (r->status != RowStatus::Modified)
                     continue;
-                const RowData &d = *r->data;
                 const size_t from = changed.size();
-                bool groupable = sqlite || !readNull(d.version);
-                for (int i = 0; i < ds.dataFieldCount_ && groupable; ++i) {
-                    if (!columns[size_t(i)].inTable || sameValue(d.values[size_t(i)], d.original[size_t(i)]))
+                bool groupable = sqlite || !readNull(ds.rowVersion(*r));
+                ds.changedFields(*r, fields);
+                for (int i : fields) {
+                    if (!groupable)
+                        break;
+                    if (!columns[size_t(i)].inTable)
                         continue;
                     const FieldDef &f = ds.fields_[size_t(i)];
                     groupable = !columns[size_t(i)].key && !f.lazyBlob && f.type != FieldType::Blob;
@@ -2864,10 +3005,10 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
 
         size_t changeHash(const Change &c) const
         {
-            const RowData &d = data(c);
+            const Row &r = row(c);
             size_t h = 0;
             for (int i : columnsOf(c))
-                h = valueHash(d.original[size_t(i)], valueHash(d.values[size_t(i)], qHash(i, h)));
+                h = valueHash(read(r, i), valueHash(now(r, i), qHash(i, h)));
             return h;
         }
         bool sameChange(const Change &a, const Change &b) const
@@ -2875,9 +3016,9 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             const auto ca = columnsOf(a), cb = columnsOf(b);
             if (!std::equal(ca.begin(), ca.end(), cb.begin(), cb.end()))
                 return false;
-            const RowData &da = data(a), &db = data(b);
+            const Row &ra = row(a), &rb = row(b);
             return std::all_of(ca.begin(), ca.end(), [&](int i) {
-                return alike(da.values[size_t(i)], db.values[size_t(i)]) && alike(da.original[size_t(i)], db.original[size_t(i)]);
+                return alike(now(ra, i), now(rb, i)) && alike(read(ra, i), read(rb, i));
             });
         }
 
@@ -2926,14 +3067,14 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             std::unordered_multimap<size_t, const RowPtr *> byKey; // the rows not written yet, by their key's hash
             byKey.reserve(to - from);
             for (size_t n = from; n < to; ++n)
-                byKey.emplace(valueHash((*rows[n])->data->original[size_t(ki)], 0), rows[n]);
+                byKey.emplace(valueHash(read(**rows[n], ki), 0), rows[n]);
             auto q = execInOrder(ds.db_, text, values, err);
             if (!q)
                 return false;
             while (q->next()) {
                 const QVariant key = normalize(q->value(0), type(ki));
                 auto [at, end] = byKey.equal_range(valueHash(key, 0));
-                while (at != end && !alike((*at->second)->data->original[size_t(ki)], key))
+                while (at != end && !alike(read(**at->second, ki), key))
                     ++at;
                 if (at == end)
                     continue;
@@ -2956,7 +3097,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
         bool writeAlike(const std::vector<size_t> &group)
         {
             const Change &c = changes[group.front()];
-            const RowData &first = data(c);
+            const Row &first = row(c);
             const auto cols = columnsOf(c);
             std::vector<const RowPtr *> rows;
             rows.reserve(group.size());
@@ -2965,7 +3106,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             // The values that the column cannot hold are refused by the write of a row alone.
             for (int i : cols)
                 if (const schema::Column *col = columns[size_t(i)].column;
-                    col && !schema::valueProblem(*col, first.values[size_t(i)], ds.fields_[size_t(i)].caption).isEmpty()) {
+                    col && !schema::valueProblem(*col, now(first, i), ds.fields_[size_t(i)].caption).isEmpty()) {
                     alone.insert(alone.end(), rows.begin(), rows.end());
                     return true;
                 }
@@ -2975,29 +3116,29 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 QVariantList values;
                 values.reserve(qsizetype(cols.size() * 2 + (to - from) * 2 + 3));
                 for (int i : cols)
-                    values << writtenValue(type(i), first.values[size_t(i)]);
+                    values << writtenValue(type(i), now(first, i));
                 for (int i : cols)
-                    if (!readNull(first.original[size_t(i)]))
-                        values << first.original[size_t(i)];
+                    if (QVariant r = read(first, i); !readNull(r))
+                        values << r;
                 QByteArray shape = sqlite ? "Al" : "As";
                 for (int i : cols)
-                    addColumn(shape, i, readNull(first.original[size_t(i)]));
+                    addColumn(shape, i, readNull(read(first, i)));
                 if (!keyArray.isEmpty()) {
                     // The keys and versions as two arrays: one text for any number of rows, the
                     // rows found through the key's index and each paired with its own version.
                     QVariantList keys, versions;
                     for (size_t n = from; n < to; ++n) {
-                        keys << ds.db_.toDb((*rows[n])->data->original[size_t(ki)]);
-                        versions << (*rows[n])->data->version;
+                        keys << ds.db_.toDb(read(**rows[n], ki));
+                        versions << ds.rowVersion(**rows[n]);
                     }
                     values << QVariant(keys) << QVariant(keys) << QVariant(versions);
                 } else {
                     addCount(shape, to - from);
                     for (size_t n = from; n < to; ++n)
-                        values << (*rows[n])->data->original[size_t(ki)];
+                        values << read(**rows[n], ki);
                     if (!sqlite)
                         for (size_t n = from; n < to; ++n)
-                            values << (*rows[n])->data->original[size_t(ki)] << (*rows[n])->data->version;
+                            values << read(**rows[n], ki) << ds.rowVersion(**rows[n]);
                 }
                 const QString sql = text(shape, [&] { return alikeText(first, cols, keyArray, to - from); });
                 if (!run(sql, values, rows, from, to))
@@ -3005,7 +3146,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             }
             return true;
         }
-        QString alikeText(const RowData &first, std::span<const int> cols, const QString &keyArray, size_t count) const
+        QString alikeText(const Row &first, std::span<const int> cols, const QString &keyArray, size_t count) const
         {
             int p = 0;
             auto next = [&p](const QVariant & = {}) { return QLatin1Char(':') + paramName(p++); };
@@ -3013,7 +3154,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             for (int i : cols)
                 sets << column(i) + QLatin1String(" = ") + next();
             for (int i : cols)
-                conds << heldCondition(column(i), type(i), false, first.original[size_t(i)], sqlite, next);
+                conds << heldCondition(column(i), type(i), false, read(first, i), sqlite, next);
             const QString key = column(ki);
             if (!keyArray.isEmpty()) {
                 const QString keys = next(), again = next(), versions = next();
@@ -3051,15 +3192,15 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             std::vector<size_t> firsts; // the change of each shape's first row
             for (size_t n : single) {
                 const Change &c = changes[n];
-                const RowData &d = data(c);
+                const Row &d = row(c);
                 QByteArray shape = sqlite ? "Vl" : "Vs";
-                bool fits = sqlite || !readNull(d.version);
+                bool fits = sqlite || !readNull(ds.rowVersion(d));
                 for (int i : columnsOf(c)) {
                     const schema::Column *col = columns[size_t(i)].column;
                     fits = fits && col && (sqlite || !serverArrayType(col).isEmpty())
-                           && schema::valueProblem(*col, d.values[size_t(i)], ds.fields_[size_t(i)].caption).isEmpty();
+                           && schema::valueProblem(*col, now(d, i), ds.fields_[size_t(i)].caption).isEmpty();
                     // On SQLite the condition compares the value read, or asks for a null.
-                    addColumn(shape, i, sqlite && readNull(d.original[size_t(i)]));
+                    addColumn(shape, i, sqlite && readNull(read(d, i)));
                 }
                 if (!fits) {
                     alone.push_back(c.row);
@@ -3079,10 +3220,10 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                     continue;
                 }
                 const auto cols = columnsOf(changes[firsts[s]]);
-                const RowData &first = data(changes[firsts[s]]);
+                const Row &first = row(changes[firsts[s]]);
                 std::vector<int> compared; // the changed columns read with a value
                 for (int i : cols)
-                    if (!readNull(first.original[size_t(i)]))
+                    if (!readNull(read(first, i)))
                         compared.push_back(i);
                 for (size_t from = 0, to = 0; from < rows.size(); from = to) {
                     // SQLite prepares a VALUES list at a cost that grows with its rows: lists of
@@ -3096,22 +3237,22 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                         addCount(shape, to - from);
                         values.reserve(qsizetype((to - from) * (1 + cols.size() + compared.size())));
                         for (size_t n = from; n < to; ++n) {
-                            const RowData &d = *(*rows[n])->data;
-                            values << d.original[size_t(ki)];
+                            const Row &d = **rows[n];
+                            values << read(d, ki);
                             for (int i : cols)
-                                values << writtenValue(type(i), d.values[size_t(i)]);
+                                values << writtenValue(type(i), now(d, i));
                             for (int i : compared)
-                                values << d.original[size_t(i)];
+                                values << read(d, i);
                         }
                     } else {
                         QVariantList keys, versions;
                         std::vector<QVariantList> newValues(cols.size());
                         for (size_t n = from; n < to; ++n) {
-                            const RowData &d = *(*rows[n])->data;
-                            keys << ds.db_.toDb(d.original[size_t(ki)]);
-                            versions << d.version;
+                            const Row &d = **rows[n];
+                            keys << ds.db_.toDb(read(d, ki));
+                            versions << ds.rowVersion(d);
                             for (size_t k = 0; k < cols.size(); ++k)
-                                newValues[k] << ds.db_.toDb(writtenValue(type(cols[k]), d.values[size_t(cols[k])]));
+                                newValues[k] << ds.db_.toDb(writtenValue(type(cols[k]), now(d, cols[k])));
                         }
                         values << QVariant(keys) << QVariant(versions);
                         for (QVariantList &v : newValues)
@@ -3124,7 +3265,7 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
             }
             return true;
         }
-        QString shapedText(const RowData &first, std::span<const int> cols, size_t count) const
+        QString shapedText(const Row &first, std::span<const int> cols, size_t count) const
         {
             const QString table = sql::ident(ds.updateTable_);
             const QString key = table + QLatin1Char('.') + column(ki);
@@ -3138,8 +3279,8 @@ bool Dataset::writeAll(RowSet &set, DbError *err)
                 size_t next = cols.size() + 1;
                 size_t compared = 0;
                 for (int i : cols) {
-                    compared += readNull(first.original[size_t(i)]) ? 0 : 1;
-                    conds << heldCondition(table + QLatin1Char('.') + column(i), type(i), false, first.original[size_t(i)], true,
+                    compared += readNull(read(first, i)) ? 0 : 1;
+                    conds << heldCondition(table + QLatin1Char('.') + column(i), type(i), false, read(first, i), true,
                                            [&](const QVariant &) { return slot(next++); });
                 }
                 int p = 0;
@@ -3220,18 +3361,13 @@ void Dataset::markWritten(RowSet &set, Unsettled *before)
         if (r->status == RowStatus::Unchanged)
             continue;
         if (before)
-            before->settle(*r, dataFieldCount_);
+            before->settle(*this, *r);
+        else if (isPacked(*r))
+            settlePacked(*r, nullptr);
         else
             r->data->original.assign(r->data->values.begin(), r->data->values.begin() + dataFieldCount_);
         r->status = RowStatus::Unchanged;
     }
-}
-
-void Dataset::unpackPending(RowSet &set)
-{
-    for (const RowPtr &r : set.rows)
-        if (r->data && r->data->values.empty() && !r->data->pending.empty())
-            materialize(*r);
 }
 
 bool Dataset::updateBatch(DbError *err)
@@ -3246,10 +3382,6 @@ bool Dataset::updateBatch(DbError *err)
     }
     if (!hasPendingChanges())
         return true;
-    // Rows with fields set while packed are written, and put back, as any modified row.
-    unpackPending(set_);
-    for (auto &[k, s] : stash_)
-        unpackPending(s);
     // What is pending now (an edit in progress included), to put back if the write fails or
     // the caller's transaction rolls back.
     const std::shared_ptr<Unsettled> before = unsettled();
@@ -3334,6 +3466,8 @@ std::shared_ptr<Dataset::Unsettled> Dataset::unsettled(const RowPtr &only) const
         u->editRow = set_.rows[size_t(view_[size_t(cur_)])];
         u->state = state_;
         u->editBackup = editBackup_;
+        u->editPending = editPending_;
+        u->editPacked = editPackedRow_ != nullptr;
         u->editBackupStatus = editBackupStatus_;
     }
     u->lastInsertId = lastInsertId_;
@@ -3348,8 +3482,18 @@ void Dataset::restoreRows(const Unsettled &u)
                 s.row->data->values = *s.values;
             if (s.original)
                 s.row->data->original = *s.original;
-            for (const auto &[i, read] : s.readCells)
-                s.row->data->original[size_t(i)] = read;
+            if (isPacked(*s.row)) {
+                // The user's value that the write stored is set again, over the value read.
+                RowData &d = *s.row->data;
+                for (const auto &[i, read] : s.readCells) {
+                    if (const QVariant *written = fieldIn(d.stored, i); written && !fieldIn(d.pending, i))
+                        d.pending.emplace_back(i, *written);
+                    putField(d.stored, i, read);
+                }
+            } else {
+                for (const auto &[i, read] : s.readCells)
+                    s.row->data->original[size_t(i)] = read;
+            }
             s.row->data->version = s.version;
         }
         s.row->status = s.status;
@@ -3365,9 +3509,16 @@ bool Dataset::putBack(const Unsettled &u)
         return false;
     // An edit in progress that began on the values read keeps no copy of them (edit()); what
     // was read may be put back now, so the edit's own starting point is copied first.
-    if (state_ == DsState::Edit && editBackup_.empty())
-        if (const Row *row = currentRow(); row && row->data && row->data->original.size() >= size_t(dataFieldCount_))
+    if (state_ == DsState::Edit && editBackup_.empty()) {
+        if (const Row *row = currentRow(); row && row == editPackedRow_) {
+            if (row->data) // a packed row's: the fields written, where the edit set none
+                for (const auto &[i, v] : row->data->stored)
+                    if (!fieldIn(editPending_, i))
+                        editPending_.emplace_back(i, v);
+        } else if (row && row->data && row->data->original.size() >= size_t(dataFieldCount_)) {
             editBackup_.assign(row->data->original.begin(), row->data->original.begin() + dataFieldCount_);
+        }
+    }
     restoreRows(u);
     for (const RowPtr &r : u.deleted)
         if (std::find(set_.deleted.cbegin(), set_.deleted.cend(), r) == set_.deleted.cend())
@@ -3394,24 +3545,40 @@ bool Dataset::putBack(const Unsettled &u)
         if (current && !editing) {
             state_ = u.state;
             editBackup_ = u.editBackup;
+            editPending_ = u.editPending;
+            editPackedRow_ = nullptr;
+            if (u.editPacked && isPacked(*u.editRow)) {
+                editPackedRow_ = u.editRow.get();
+            } else if (u.editPacked) { // unpacked since: its starting point as an unpacked row keeps it
+                editBackup_.clear();
+                for (int i = 0; i < dataFieldCount_; ++i)
+                    editBackup_.push_back(valueRead(*u.editRow, i));
+                for (const auto &[i, v] : editPending_)
+                    editBackup_[size_t(i)] = v;
+                editPending_.clear();
+            }
             editBackupStatus_ = u.editBackupStatus;
             stateBack = true;
         } else if (u.editRow->data) {
             // Moved on meanwhile (another row may be in edit now), or in edit again: the edit
             // stays, as posted, pending for the next write, also when the new edit is cancelled.
-            const RowData &d = *u.editRow->data;
-            auto differs = [&](const std::vector<QVariant> &values) {
-                for (int i = 0; i < dataFieldCount_ && size_t(i) < d.original.size() && size_t(i) < values.size(); ++i)
-                    if (!sameValue(values[size_t(i)], d.original[size_t(i)]))
-                        return true;
-                return false;
-            };
-            if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && differs(d.values))
+            std::vector<int> changed;
+            changedFields(*u.editRow, changed);
+            if (u.state == DsState::Edit && u.editRow->status == RowStatus::Unchanged && !changed.empty())
                 u.editRow->status = RowStatus::Modified;
             if (current && state_ == DsState::Edit && editBackupStatus_ == RowStatus::Unchanged) {
+                // Whether the current edit's starting point differs from the values read now.
+                bool differs = false;
+                if (currentRow() == editPackedRow_) {
+                    for (const auto &[i, v] : editPending_)
+                        differs = differs || !sameValue(v, valueRead(*u.editRow, i));
+                } else {
+                    for (int i = 0; i < dataFieldCount_ && size_t(i) < editBackup_.size(); ++i)
+                        differs = differs || !sameValue(editBackup_[size_t(i)], valueRead(*u.editRow, i));
+                }
                 if (u.editRow->status == RowStatus::Inserted)
                     editBackupStatus_ = RowStatus::Inserted; // its insert was undone
-                else if (differs(editBackup_))
+                else if (differs)
                     editBackupStatus_ = RowStatus::Modified;
             }
         }
@@ -3488,10 +3655,12 @@ QVariant Dataset::valueOf(const RowToken &token, const QString &field) const
     const Row &target = *static_cast<const Row *>(token.get());
     if (target.data && !target.data->values.empty())
         return size_t(i) < target.data->values.size() ? target.data->values[size_t(i)] : QVariant();
-    if (target.data)
-        for (const auto &[k, v] : target.data->pending)
-            if (k == i)
-                return v;
+    if (target.data) {
+        if (const QVariant *v = fieldIn(target.data->pending, i))
+            return *v;
+        if (const QVariant *v = fieldIn(target.data->stored, i))
+            return *v;
+    }
     // As read; decoded here, not through the index of the row read last, since a row that
     // is no longer held may be gone from memory when the token is dropped.
     return i < queryColumns_ ? normalize(cells::cellValue(target.raw, cellColumns_, i), fields_[size_t(i)].type) : QVariant();
@@ -3513,7 +3682,7 @@ void Dataset::cancelBatch()
         if (r->status == RowStatus::Inserted)
             continue;
         if (r->status == RowStatus::Modified) {
-            if (r->data->values.empty()) // still packed: its cells are what was read
+            if (isPacked(*r)) // still packed: its cells and the fields written are what was read
                 r->data->pending.clear();
             else
                 std::copy(r->data->original.begin(), r->data->original.end(), r->data->values.begin());

@@ -322,15 +322,19 @@ signals:
     void stateChanged();
 
 private:
+    using FieldValues = std::vector<std::pair<int, QVariant>>; // a few fields of a row: field → value
     struct RowData {
-        std::vector<QVariant> values;      // data fields, then calculated and lookup slots
+        std::vector<QVariant> values;      // data fields, once unpacked (empty while packed)
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
+        std::vector<QVariant> calc;        // calculated and lookup slots (fields_[dataFieldCount_ + k])
         std::vector<char> blobLoaded;      // per lazy blob field
-        // Fields set on a row that is still packed (setColumn): field → value, over the cells
-        // read, while `values` is empty. Unpacking the row (materialize()) takes them in, with
-        // the cells as read becoming `original`.
-        std::vector<std::pair<int, QVariant>> pending;
-        QVariant version;                  // the server's version of the row as read or written
+        // A row still packed keeps what changed beside its cells, while `values` is empty:
+        // `stored`, the fields that a write changed since the row was read (with the cells, the
+        // row as the database holds it: its values as read), and over them `pending`, the fields
+        // set since (an edit, setColumn). Unpacking the row (materialize()) takes both in, the
+        // values as read becoming `original`.
+        FieldValues stored, pending;
+        QVariant version;                  // the server's version of the row as written
     };
     struct Row {
         const std::uint8_t *raw = nullptr; // the query's values as read (null for added rows)
@@ -359,12 +363,20 @@ private:
             const_cast<Dataset *>(this)->pullRows(want < 0 ? -1 : (want + kFetchBatch - 1) / kFetchBatch * kFetchBatch);
     }
     void materialize(Row &row) const;            // values of a row that holds only what was read
+    static bool isPacked(const Row &row) { return row.raw && (!row.data || row.data->values.empty()); }
     QVariant dataValue(const Row &row, int fieldIdx) const; // a data field as stored, no blob read
     QVariant cellAsRead(const Row &row, int fieldIdx) const; // a data field of a packed row as read
+    // A data field as read or last written (what a write compares), of a packed row or not.
+    QVariant valueRead(const Row &row, int fieldIdx) const;
+    // The data fields whose values differ from those read, in field order.
+    void changedFields(const Row &row, std::vector<int> &out) const;
+    QVariant rowVersion(const Row &row) const;   // the server's version of the row, as read or written
     // Sets data field `f` of a packed row to `v` (normalized, checked) without unpacking it:
     // the row is then modified, its other fields still read from its cells.
     void setPacked(Row &row, int f, QVariant v);
-    void unpackPending(RowSet &set);             // unpacks the rows of `set` with fields set packed
+    // A packed row written: what was set on it is what it holds as read now. Notes in
+    // `replaced` (when given) the values read that this replaces.
+    void settlePacked(Row &row, FieldValues *replaced) const;
     void applyFieldProps(FieldDef &f);
     void rebuildView(bool keepCurrent);
     void addRow(int pos);
@@ -517,6 +529,10 @@ private:
     bool eof_ = true, bof_ = true;
     DsState state_ = DsState::Inactive;
     std::vector<QVariant> editBackup_;
+    // An edit that began on a packed row keeps its starting point as the fields set on it then
+    // (editPending_, empty: as read), until something unpacks the row (materialize()).
+    FieldValues editPending_;
+    mutable const Row *editPackedRow_ = nullptr;
     RowStatus editBackupStatus_ = RowStatus::Unchanged;
     QVariant lastInsertId_;
     DbError lastError_;
