@@ -782,13 +782,17 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rules");
+        QTest::addColumn<bool>("calc");
         for (const char *kind : {"sqlite", "postgres"})
             for (const bool rules : {true, false})
-                QTest::addRow("%s, change rules %s", kind, rules ? "on" : "off") << QString::fromLatin1(kind) << rules;
+                for (const bool calc : {true, false})
+                    QTest::addRow("%s, change rules %s, %s", kind, rules ? "on" : "off", calc ? "calculated field" : "no calculated field")
+                        << QString::fromLatin1(kind) << rules << calc;
     }
     void setColumnOnPackedRows()
     {
         QFETCH(bool, rules);
+        QFETCH(bool, calc);
         KVTEST_DB(db);
         createLines(db);
         QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code, name, qty, price, amount) VALUES (:c, :n, :q, :p, :a)"),
@@ -796,8 +800,10 @@ private slots:
         const QString name = QStringLiteral("name"), qty = QStringLiteral("qty"), done = QStringLiteral("done"), total = QStringLiteral("total");
         const auto make = [&] {
             auto ds = lines(db);
-            ds->addCalculatedField(total);
-            ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            if (calc) {
+                ds->addCalculatedField(total);
+                ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            }
             ds->onChange(QStringLiteral("code"), [](Dataset &d) { d.setValue(QStringLiteral("name"), QString()); });
             ds->setRulesEnabled(rules);
             if (!ds->open())
@@ -805,7 +811,7 @@ private slots:
             // The bolt edited before, the nut shown (its calculated fields computed).
             ds->setValue(qty, 11);
             ds->post();
-            ds->valueAt(1, ds->fieldIndex(total));
+            ds->valueAt(1, calc ? ds->fieldIndex(total) : 0);
             return ds;
         };
         struct Set {
@@ -849,14 +855,16 @@ private slots:
                     }
                 }
             }
-            for (int r = 0; calculated && r < a.recordCount(); ++r)
+            for (int r = 0; calculated && calc && r < a.recordCount(); ++r)
                 QCOMPARE(a.valueAt(r, a.fieldIndex(total)), b.valueAt(r, b.fieldIndex(total)));
             QVERIFY(a.first() && b.first());
         };
         const auto readAsRead = [&] {
             auto ds = lines(db);
-            ds->addCalculatedField(total);
-            ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            if (calc) {
+                ds->addCalculatedField(total);
+                ds->setCalcRule([](Dataset &d) { d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price"))); });
+            }
             ds->setRulesEnabled(rules);
             ds->open();
             return ds;
@@ -882,7 +890,7 @@ private slots:
             QCOMPARE(bulk->oldValue(name).toString(), QStringLiteral("screw"));
             QCOMPARE(bulk->oldValue(qty).toInt(), 5);
             sameRows(*bulk, *byRow, true);
-            if (rules) // with the rules off the calculated fields are not computed
+            if (rules && calc) // with the rules off the calculated fields are not computed
                 QCOMPARE(bulk->valueAt(2, bulk->fieldIndex(total)).toDouble(), 12.0);
             // Unpacked by their calculation, the rows still hold what was set and read.
             sameRows(*bulk, *byRow, false);

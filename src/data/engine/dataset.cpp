@@ -2467,7 +2467,7 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
     bool packedSets = batch_ && !blob && !beforePost_;
     if (packedSets && rulesEnabled_) {
         const auto rule = changeRules_.find(fields_[size_t(f)].name.toLower());
-        packedSets = (rule == changeRules_.end() || !rule->second) && calcMayWait(calcLearned_, calcWrites_);
+        packedSets = (rule == changeRules_.end() || !rule->second) && (!calcRule_ || calcMayWait(calcLearned_, calcWrites_));
     }
     const int keep = cur_;
     bool ok = true, setPackedRows = false;
