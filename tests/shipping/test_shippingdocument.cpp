@@ -98,15 +98,17 @@ TfrmDocument1 *openDocument(const QString &no)
     return TfrmDocument1::open(r);
 }
 
-// The measurement box of the document's second page switched from metric to imperial by key.
-void toImperial(TfrmDocument1 *ed, QComboBox *&metric)
+// The measurement box of the document's second page switched from metric to imperial by key;
+// null when the box is missing or did not switch.
+QComboBox *toImperial(TfrmDocument1 *ed)
 {
     ed->pages()->setCurrentIndex(1);
-    metric = ed->form()->controlAs<QComboBox>(QStringLiteral("metric"));
-    QVERIFY(metric);
+    auto *metric = ed->form()->controlAs<QComboBox>(QStringLiteral("metric"));
+    if (!metric)
+        return nullptr;
     metric->setFocus();
     QTest::keyClick(metric, Qt::Key_Down); // 公制 → 英制
-    QCOMPARE(metric->currentText(), QStringLiteral("英制"));
+    return metric->currentText() == QStringLiteral("英制") ? metric : nullptr;
 }
 
 double headerNumber(const Db &db, const QString &field, const QString &no)
@@ -628,10 +630,8 @@ private slots:
                                                                    {QStringLiteral("diameter"), 12}, {QStringLiteral("height"), 24}}));
         auto *ed = openDocument(no);
         QVERIFY(ed);
-        QComboBox *metric = nullptr;
-        toImperial(ed, metric);
-        if (QTest::currentTestFailed())
-            return;
+        QComboBox *metric = toImperial(ed);
+        QVERIFY(metric);
         Dataset *lines = ed->lineGrid()->dataset();
         // Box: 10 × 20 × 30 × 40 in³ / 1728 = 138.888… ft³ → 138.889.
         // Cylinder: 10 × 3.14 × (12/2/12)² × 24/12 = 15.7 ft³.
@@ -671,10 +671,8 @@ private slots:
         QVERIFY(line(3, 20, 0.24));
         auto *ed = openDocument(no);
         QVERIFY(ed);
-        QComboBox *metric = nullptr;
-        toImperial(ed, metric);
-        if (QTest::currentTestFailed())
-            return;
+        QComboBox *metric = toImperial(ed);
+        QVERIFY(metric);
         Dataset *lines = ed->lineGrid()->dataset();
         // 10 × 20 × 30 × 40 in³ / 1728 = 138.888… ft³ → 138.889 for both boxes; the line of
         // length -20 (-138.889 ft³) keeps its 5.
