@@ -1,6 +1,7 @@
 #include "forms/firstpaint.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
@@ -80,7 +81,31 @@ private:
     QPointer<QWidget> window_;
 };
 
+// Readies each window and dialog of the application as it is shown.
+class EveryShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                prepareFirstPaint(w);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void prepareEveryFirstPaint()
+{
+    static EveryShow *watcher = nullptr;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new EveryShow(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
 
 void prepareFirstPaint(QWidget *window)
 {

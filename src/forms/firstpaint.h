@@ -9,6 +9,7 @@
 // for that paint and the whole window is painted then, as it would be anyway.
 //
 //   prepareFirstPaint(window); // EditorBase does it for its window as it shows
+//   prepareEveryFirstPaint();  // once for the process: every window and dialog as it first shows
 class QWidget;
 
 namespace kv::forms {
@@ -17,6 +18,10 @@ namespace kv::forms {
 // first paint; a window already painted, or one not backed by an image in memory, is left as
 // it is.
 void prepareFirstPaint(QWidget *window);
+
+// From now on every top-level window and dialog of the application is readied as it shows
+// (menus, drop-down lists, tool tips and other pop-ups are left to Qt); later calls do nothing.
+void prepareEveryFirstPaint();
 
 // Backing stores readied so far (for tests).
 int preparedFirstPaints();

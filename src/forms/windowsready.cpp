@@ -1,5 +1,6 @@
 #include "forms/windowsready.h"
 
+#include "forms/firstpaint.h"
 #include "platform/rtf/rtfcodepage.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ void prepareWindows()
     if (done)
         return;
     done = true;
+    // Every dialog and window opened from now on has its backing store's pages asked for at
+    // once, as the editors do for theirs.
+    prepareEveryFirstPaint();
     // The icons every tool bar and grid asks the style for: their pictures read through the
     // image readers, which loads the format plugins once.
     QStyle *style = QApplication::style();

@@ -5,6 +5,8 @@
 #include "forms/firstpaint.h"
 
 #include <QBackingStore>
+#include <QDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -115,6 +117,50 @@ private slots:
         w->update();
         QVERIFY(onScreen(w.get()) == shown);
         QCOMPARE(preparedFirstPaints(), before);
+    }
+
+    // Once asked for the whole application, a dialog is readied as it shows, with the pixels
+    // Qt alone would give it; a pop-up menu is left to Qt.
+    void everyWindowReadied()
+    {
+        auto dialogShown = [](int *readied) {
+            QDialog d;
+            auto *layout = new QVBoxLayout(&d);
+            for (int i = 0; i < 8; ++i)
+                layout->addWidget(new QLineEdit(QStringLiteral("刷新商品资料 %1").arg(i)));
+            d.resize(700, 500);
+            const int before = preparedFirstPaints();
+            d.show();
+            QImage shown;
+            if (QTest::qWaitForWindowExposed(&d)) {
+                QCoreApplication::processEvents();
+                if (QBackingStore *store = d.backingStore(); store && store->paintDevice()
+                    && store->paintDevice()->devType() == QInternal::Image)
+                    shown = static_cast<QImage *>(store->paintDevice())->copy();
+            }
+            *readied = preparedFirstPaints() - before;
+            return shown;
+        };
+        int readied = -1;
+        const QImage qt = dialogShown(&readied);
+        QCOMPARE(readied, 0);
+        kv::forms::prepareEveryFirstPaint();
+        kv::forms::prepareEveryFirstPaint();
+        const QImage ours = dialogShown(&readied);
+        QCOMPARE(readied, 1);
+        QVERIFY(!qt.isNull());
+        QVERIFY(ours == qt);
+
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const int before = preparedFirstPaints();
+        QMenu menu(&owner);
+        menu.addAction(QStringLiteral("复制"));
+        menu.popup(owner.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QCOMPARE(preparedFirstPaints(), before);
+        menu.close();
     }
 };
 
