@@ -139,6 +139,14 @@ std::vector<Real> positionsOf(Dataset &lines)
     return out;
 }
 
+const std::vector<Real> &positionsOf(Dataset &lines, LinePositions *known, std::vector<Real> &read)
+{
+    if (known)
+        return known->positions();
+    read = positionsOf(lines);
+    return read;
+}
+
 // Moves lines to their new positions and appends a row at `position`; the new row is current.
 void appendAt(Dataset &lines, const rules::LinePosition &p)
 {
@@ -154,11 +162,63 @@ void appendAt(Dataset &lines, const rules::LinePosition &p)
 
 } // namespace
 
-bool addDocumentLine(Dataset &lines, const Dataset &header, bool after)
+LinePositions::LinePositions(Dataset &lines, QObject *parent) : QObject(parent), lines_(lines)
+{
+    const auto changed = [this](int first, int last) {
+        if (known_ && lines_.toldChangeOf(lines_.fieldIndex(QStringLiteral("item"))))
+            readRows(first, last);
+    };
+    connect(&lines, &Dataset::rowChanged, this, [changed](int row) { changed(row, row); });
+    connect(&lines, &Dataset::rowsChanged, this, changed);
+    connect(&lines, &Dataset::rowInserted, this, [this](int row) {
+        if (!known_ || row < 0 || size_t(row) > positions_.size()) {
+            forget();
+            return;
+        }
+        positions_.insert(positions_.begin() + row, 0);
+        readRows(row, row);
+    });
+    connect(&lines, &Dataset::rowRemoved, this, [this](int row) {
+        if (!known_ || row < 0 || size_t(row) >= positions_.size()) {
+            forget();
+            return;
+        }
+        positions_.erase(positions_.begin() + row);
+    });
+    for (auto sig : {&Dataset::rowsReset, &Dataset::opened, &Dataset::closed})
+        connect(&lines, sig, this, [this] { forget(); });
+    connect(&lines, &Dataset::rowsFetched, this, [this] { forget(); });
+}
+
+void LinePositions::readRows(int first, int last)
+{
+    const int item = lines_.fieldIndex(QStringLiteral("item"));
+    if (first < 0 || size_t(last) >= positions_.size() || item < 0) {
+        forget();
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        positions_[size_t(r)] = realAt(lines_, r, item);
+}
+
+const std::vector<Real> &LinePositions::positions()
+{
+    if (lines_.state() != DsState::Browse)
+        lines_.post();
+    // Changes made while the controls are off are told only when they come back on.
+    if (!known_ || lines_.controlsDisabled() || positions_.size() != size_t(lines_.recordCount())) {
+        positions_ = positionsOf(lines_);
+        known_ = !lines_.controlsDisabled();
+    }
+    return positions_;
+}
+
+bool addDocumentLine(Dataset &lines, const Dataset &header, bool after, LinePositions *known)
 {
     if (!lines.isOpen())
         return false;
-    const std::vector<Real> positions = positionsOf(lines);
+    std::vector<Real> read;
+    const std::vector<Real> &positions = positionsOf(lines, known, read);
     const int current = lines.recNo();
     QVariantMap carried;
     for (const char *f : {"unit", "punit", "package"})
@@ -229,11 +289,12 @@ QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending)
     return ids;
 }
 
-bool copyDocumentLine(Dataset &lines, const Dataset &header)
+bool copyDocumentLine(Dataset &lines, const Dataset &header, LinePositions *known)
 {
     if (!lines.isOpen() || lines.recNo() < 0)
         return false;
-    const std::vector<Real> positions = positionsOf(lines);
+    std::vector<Real> read;
+    const std::vector<Real> &positions = positionsOf(lines, known, read);
     static const char *const copied[] = {"gsitem", "description", "hscode", "description_c", "package", "punit", "unit",
                                          "quantity", "pcrate", "pcs", "报关数量", "unitprice", "qtyctn", "packnum",
                                          "grsctn", "netctn", "length", "width", "height", "order_id", "commodity",
