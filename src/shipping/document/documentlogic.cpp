@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <cmath>
 
 namespace kv::shipping {
@@ -188,6 +189,24 @@ LinePositions::LinePositions(Dataset &lines, QObject *parent) : QObject(parent),
     for (auto sig : {&Dataset::rowsReset, &Dataset::opened, &Dataset::closed})
         connect(&lines, sig, this, [this] { forget(); });
     connect(&lines, &Dataset::rowsFetched, this, [this] { forget(); });
+    // The lines read again, sorted or filtered: their positions are read once the event loop
+    // is idle, not when the user adds a line.
+    connect(&lines, &Dataset::rowsReset, this, [this] {
+        if (!rereading_) {
+            rereading_ = true;
+            QTimer::singleShot(0, this, [this] { readAtRest(); });
+        }
+    });
+}
+
+void LinePositions::readAtRest()
+{
+    rereading_ = false;
+    // Only rows held (nothing read on for it), no edit posted for it, no change untold.
+    if (known_ || !lines_.isOpen() || lines_.state() != DsState::Browse || lines_.controlsDisabled() || lines_.canFetchMore())
+        return;
+    positions_ = positionsOf(lines_);
+    known_ = true;
 }
 
 void LinePositions::readRows(int first, int last)

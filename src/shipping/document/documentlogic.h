@@ -73,8 +73,9 @@ bool deleteAssortmentsOf(const Db &db, const QVariantList &lineIds, DbError *err
 // adding or copying a line does not read every line's position again: the dataset tells each
 // line's change of `item` (a value set, an edit undone, the rows changed while its controls
 // were off), the rows added and removed, and every other change of its rows (read again,
-// filtered, sorted, closed), after which they are read again when next asked for. While the
-// controls are off (changes not told yet) they are read every time.
+// filtered, sorted, closed), after which they are read again once the event loop is idle, or
+// when asked for before. While the controls are off (changes not told yet) they are read every
+// time.
 class LinePositions : public QObject {
 public:
     LinePositions(Dataset &lines, QObject *parent);
@@ -84,9 +85,11 @@ public:
 private:
     void forget() { known_ = false; }
     void readRows(int first, int last);
+    void readAtRest();
     Dataset &lines_;
     std::vector<Real> positions_;
     bool known_ = false;
+    bool rereading_ = false; // a read at rest is due
 };
 
 // Appends a line after (or inserts it before) the current line: the number, the current
