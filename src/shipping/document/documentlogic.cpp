@@ -338,10 +338,11 @@ bool copyDocumentLine(Dataset &lines, const Dataset &header, LinePositions *know
 
 namespace {
 
-// Sets `field` of the lines at `rows` (places among the lines shown) to `values` in one pass
-// (Dataset::setColumn). Should the field refuse one of the values (no figure, out of range),
-// every line is set alone instead, so that only that line keeps its value, as setting each
-// line would leave it.
+// Sets the figure `field` of the lines at `rows` (places among the lines shown) to `values` in
+// one pass (Dataset::setColumn, which leaves a line that holds its value already as it is).
+// Should the field refuse one of the values (no figure, out of range), every line whose value
+// changes is set alone instead, so that only that line keeps its value, as setting each line
+// would leave it.
 void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> &rows, const QVariantList &values)
 {
     if (rows.empty() || lines.setColumn(field, rows, values))
@@ -350,7 +351,9 @@ void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> 
     const Dataset::ControlsDisabled quiet(lines);
     for (size_t k = 0; k < rows.size(); ++k) {
         lines.moveTo(rows[k]);
-        lines.setValue(field, values.at(qsizetype(k)));
+        const QVariant now = lines.value(field), value = values.at(qsizetype(k));
+        if (now.isNull() || now.toDouble() != value.toDouble())
+            lines.setValue(field, value);
     }
     if (lines.state() != DsState::Browse)
         lines.post();
@@ -360,17 +363,17 @@ void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> 
 
 } // namespace
 
-int remeasureLines(Dataset &lines, const QString &metric)
+void remeasureLines(Dataset &lines, const QString &metric)
 {
     if (!lines.isOpen())
-        return 0;
+        return;
     if (lines.state() != DsState::Browse)
         lines.post();
     const auto fi = [&lines](const char *f) { return lines.fieldIndex(QString::fromLatin1(f)); };
     const int packnum = fi("packnum"), length = fi("length"), width = fi("width"), height = fi("height"),
-              diameter = fi("diameter"), meas = fi("meas");
-    // The lines whose volume changes, set in one pass (no line moved to, none unpacked that
-    // storing the volume does not need).
+              diameter = fi("diameter");
+    // Every line's volume, set in one pass: a line that holds it already is left as it is
+    // (no line moved to, none unpacked that storing the volume does not need).
     std::vector<int> rows;
     QVariantList volumes;
     const int n = lines.recordCount();
@@ -384,14 +387,10 @@ int remeasureLines(Dataset &lines, const QString &metric)
         const auto v = rules::lineVolume(c, metric);
         if (!v)
             continue;
-        const QVariant now = lines.valueAt(r, meas);
-        if (!now.isNull() && now.toDouble() == num::toStored(*v))
-            continue;
         rows.push_back(r);
         volumes.append(num::toStored(*v));
     }
     setLineColumn(lines, QStringLiteral("meas"), rows, volumes);
-    return int(rows.size());
 }
 
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric)

@@ -112,8 +112,8 @@ QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending);
 // catalogue; the line rules compute its amounts and weights from the copied values.
 bool copyDocumentLine(Dataset &lines, const Dataset &header, LinePositions *known = nullptr);
 // The volume of every line again by the measurement system (rules::lineVolume); the changed
-// lines stay unsaved. Returns how many changed.
-int remeasureLines(Dataset &lines, const QString &metric);
+// lines stay unsaved, the others as they were.
+void remeasureLines(Dataset &lines, const QString &metric);
 // The unit captions of the document's measure system: "KGS", "CM", "CBM" for "公制", "lbs",
 // "IN", "CUFT" for "英制"; nullopt for any other (the titles stay).
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric);
