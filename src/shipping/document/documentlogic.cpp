@@ -165,9 +165,16 @@ void appendAt(Dataset &lines, const rules::LinePosition &p)
 
 LinePositions::LinePositions(Dataset &lines, QObject *parent) : QObject(parent), lines_(lines)
 {
+    // A change of many lines that may have changed their positions (a column set on every
+    // line, while the rows' calculated fields are not learned yet) is not read at once: the
+    // positions are read when next asked for.
     const auto changed = [this](int first, int last) {
-        if (known_ && lines_.toldChangeOf(lines_.fieldIndex(QStringLiteral("item"))))
+        if (!known_ || !lines_.toldChangeOf(lines_.fieldIndex(QStringLiteral("item"))))
+            return;
+        if (last - first < 64)
             readRows(first, last);
+        else
+            forget();
     };
     connect(&lines, &Dataset::rowChanged, this, [changed](int row) { changed(row, row); });
     connect(&lines, &Dataset::rowsChanged, this, changed);
