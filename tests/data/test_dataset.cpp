@@ -1,6 +1,7 @@
 // The dataset engine on both databases: rule order and chains, calculated and lookup
 // fields, master-detail, batch and immediate writes, conflicts and awkward values.
 #include "data/engine/dataset.h"
+#include "data/engine/writegroup.h"
 #include "data/database.h"
 #include "linefixture.h"
 #include "support/testdb.h"
@@ -1030,6 +1031,121 @@ private slots:
         err = {};
         QVERIFY(!mine->updateBatch(&err));
         QVERIFY(err.conflict);
+        other.close();
+    }
+
+    // A save of several datasets in one transaction (writeTogether) that fails in its last
+    // write changes nothing: neither the rows of the writes before it nor those that the failed
+    // write had already written are left in the database, and every dataset holds its edits as
+    // before the save, pending. Its last write fails after many rows were written, through a row
+    // that another user changed meanwhile (refused, no error of the database) or a row that the
+    // database refuses (a second head of the same code). Once the cause is gone, the same save
+    // writes everything.
+    void failedSaveOfSeveralChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("conflict"); // else a key the database refuses
+        for (const char *kind : {"sqlite", "postgres"})
+            for (bool conflict : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromLatin1(kind), conflict ? QStringLiteral("conflict")
+                                                                                                         : QStringLiteral("refused key"))))
+                    << QString::fromLatin1(kind) << conflict;
+    }
+    void failedSaveOfSeveralChangesNothing()
+    {
+        QFETCH(bool, conflict);
+        KVTEST_DB(db);
+        createLines(db);
+        for (int i = 0; i < 40; ++i) // rows enough for statements of many rows
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code, name, qty, price) VALUES ('C3', :n, :q, 1)"),
+                            {{"n", QStringLiteral("part %1").arg(i)}, {"q", i}}));
+        Db other = kvtest::secondConnection(db, db.name() + QStringLiteral("_other"));
+        auto mine = lines(db);
+        auto heads = std::make_unique<Dataset>(db, QStringLiteral("heads"));
+        heads->setSql(QStringLiteral("select * from t_head order by code"));
+        heads->setUpdateTable(QStringLiteral("t_head"), {QStringLiteral("code")});
+        heads->setBatch(true);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO t_head (code, customer) VALUES ('Z9', 'Zed')")));
+        QVERIFY(mine->open());
+        QVERIFY(heads->open());
+        const int n = mine->recordCount();
+        QCOMPARE(n, 43);
+        // The lines first: every line's price alike, each line's amount its own, one line added.
+        for (int r = 0; r < n; ++r) {
+            QVERIFY(mine->moveTo(r));
+            mine->setValue(QStringLiteral("price"), 9.5);
+            mine->setValue(QStringLiteral("amount"), 100 + r);
+        }
+        QVERIFY(mine->post());
+        mine->append();
+        mine->setValue(QStringLiteral("code"), QStringLiteral("NEW"));
+        QVERIFY(mine->post());
+        // Then the heads: one changed, and the one that fails.
+        QVERIFY(heads->locate(QStringLiteral("code"), QStringLiteral("A1")));
+        heads->setValue(QStringLiteral("customer"), QStringLiteral("Acme Ltd"));
+        QVERIFY(heads->post());
+        if (conflict) {
+            QVERIFY(heads->locate(QStringLiteral("code"), QStringLiteral("Z9")));
+            heads->setValue(QStringLiteral("customer"), QStringLiteral("Zed & Co"));
+            QVERIFY(heads->post());
+            QVERIFY(other.exec(QStringLiteral("UPDATE t_head SET customer='theirs' WHERE code='Z9'")));
+        } else {
+            heads->append();
+            heads->setValue(QStringLiteral("code"), QStringLiteral("B2")); // B2 is there
+            heads->setValue(QStringLiteral("customer"), QStringLiteral("Second"));
+            QVERIFY(heads->post());
+        }
+        const QVariantList before{count(db, QStringLiteral("price=9.5")), count(db, QStringLiteral("code='NEW'")),
+                                  db.scalar(QStringLiteral("SELECT customer FROM t_head WHERE code='A1'"))};
+        QCOMPARE(before, (QVariantList{0, 0, QStringLiteral("Acme")}));
+        QString failed;
+        DbError err;
+        const auto save = [&] {
+            return writeTogether(db, {{QStringLiteral("明细"), [&](DbError *e) { return mine->updateBatch(e); }},
+                                      {QStringLiteral("抬头"), [&](DbError *e) { return heads->updateBatch(e); }}},
+                                 &failed, &err);
+        };
+        QVERIFY(!save());
+        QCOMPARE(failed, QStringLiteral("抬头"));
+        QCOMPARE(err.conflict, conflict);
+        // Nothing written …
+        QCOMPARE((QVariantList{count(db, QStringLiteral("price=9.5")), count(db, QStringLiteral("code='NEW'")),
+                               db.scalar(QStringLiteral("SELECT customer FROM t_head WHERE code='A1'"))}),
+                 before);
+        QCOMPARE(count(db, QStringLiteral("amount >= 100")), 0);
+        // … and every edit still pending, as set.
+        QVERIFY(mine->hasPendingChanges());
+        QVERIFY(heads->hasPendingChanges());
+        QCOMPARE(mine->recordCount(), n + 1);
+        for (int r = 0; r < n; ++r) {
+            QCOMPARE(mine->valueAt(r, mine->fieldIndex(QStringLiteral("price"))).toDouble(), 9.5);
+            QCOMPARE(mine->valueAt(r, mine->fieldIndex(QStringLiteral("amount"))).toDouble(), 100.0 + r);
+        }
+        QVERIFY(mine->moveTo(n));
+        QCOMPARE(mine->rowStatus(), RowStatus::Inserted);
+        QVERIFY(mine->value(QStringLiteral("id")).isNull());
+        QVERIFY(mine->moveTo(0));
+        QCOMPARE(mine->rowStatus(), RowStatus::Modified);
+        QCOMPARE(mine->oldValue(QStringLiteral("price")).toDouble(), 1.5); // still compared with what was read
+        QVERIFY(heads->locate(QStringLiteral("code"), QStringLiteral("A1")));
+        QCOMPARE(heads->str(QStringLiteral("customer")), QStringLiteral("Acme Ltd"));
+        QCOMPARE(heads->rowStatus(), RowStatus::Modified);
+        if (conflict) {
+            other.close();
+            return;
+        }
+        // The refused head given a code of its own: the same save writes every row.
+        QVERIFY(heads->locate(QStringLiteral("customer"), QStringLiteral("Second")));
+        heads->setValue(QStringLiteral("code"), QStringLiteral("D4"));
+        QVERIFY(heads->post());
+        QVERIFY2(save(), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+        QCOMPARE(count(db, QStringLiteral("price=9.5")), n);
+        QCOMPARE(count(db, QStringLiteral("amount >= 100")), n);
+        QCOMPARE(count(db, QStringLiteral("code='NEW'")), 1);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT customer FROM t_head WHERE code='A1'")).toString(), QStringLiteral("Acme Ltd"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT customer FROM t_head WHERE code='D4'")).toString(), QStringLiteral("Second"));
+        QVERIFY(!mine->hasPendingChanges());
+        QVERIFY(!heads->hasPendingChanges());
         other.close();
     }
 

@@ -44,6 +44,10 @@ private slots:
         QTest::newRow("no line") << std::vector<double>{} << 0 << true << 1.0 << 0;
         // No room between 1 and 1.000001: the group is numbered again, 0.01 apart.
         QTest::newRow("too narrow") << std::vector<double>{1, 1.000001, 2} << 0 << true << 1.01 << 1;
+        // Two lines at one position: the new line between them, the group renumbered
+        // (1.01, the new line 1.02, 1.03), whichever of the two it is added beside.
+        QTest::newRow("after the first of two at 1.5") << std::vector<double>{1.5, 2, 1.5} << 0 << true << 1.02 << 2;
+        QTest::newRow("before the second of two at 1.5") << std::vector<double>{1.5, 2, 1.5} << 2 << false << 1.02 << 2;
     }
     void position()
     {

@@ -509,6 +509,78 @@ private slots:
         QCOMPARE(added, (QList<double>{1.01, 1.005, 0.99}));
     }
 
+    // The positions that a line added goes among are kept as the lines change, not read from
+    // every line at each add: after any change of the lines' positions a line added goes where
+    // the positions then held put it. Lines 1, 2, 3 and one added after line 1 (1.01); then a
+    // change, and a line added after `anchor`: 0.01 after it where the next position leaves
+    // room, else midway (line 2 moved to 1.003: 1.0015; 1.01 next: 1.005).
+    void positionsFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("anchor");
+        QTest::addColumn<double>("added");
+        const struct { const char *change; double anchor, added; } cases[] = {
+            {"value set", 1, 1.0015},              // line 2 to 1.003
+            {"set while controls off", 1, 1.0015}, // the same, told once the controls are back
+            {"set on many lines", 1, 1.0015},      // the same through setColumn
+            {"edit undone", 1, 1.005},             // line 2 to 1.003, the edit cancelled
+            {"line removed", 1, 1.01},             // the added line dropped
+            {"sorted", 2, 2.01},                   // the rows in another order
+        };
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const auto &c : cases)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromLatin1(kind), QString::fromLatin1(c.change))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(c.change) << c.anchor << c.added;
+    }
+    void positionsFollowEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(double, anchor);
+        QFETCH(double, added);
+        DOC_ENV(env);
+        const QString no = QStringLiteral("PF-1");
+        QVERIFY(addDocument(env->db, no, {{1, "PCS", 10, 10, 10, 1, 1, 1, 0.1}, {2, "PCS", 20, 20, 20, 2, 2, 2, 0.2},
+                                          {3, "PCS", 30, 30, 30, 3, 3, 3, 0.3}}));
+        auto *ed = openDocument(no);
+        QVERIFY(ed);
+        ed->pages()->setCurrentIndex(1);
+        Dataset *lines = ed->lineGrid()->dataset();
+        const auto addAfter = [&](double item) {
+            if (!lines->locate(QStringLiteral("item"), item))
+                return -1.0;
+            ed->commandAction(int(Command::AddLine))->trigger();
+            return lines->num(QStringLiteral("item"));
+        };
+        QCOMPARE(addAfter(1), 1.01);
+        const int newLine = lines->recNo();
+        QVERIFY(lines->locate(QStringLiteral("item"), 2));
+        const int line2 = lines->recNo();
+        const auto moveLine2 = [&] {
+            lines->moveTo(line2);
+            lines->setValue(QStringLiteral("item"), 1.003);
+        };
+        if (change == QLatin1String("value set")) {
+            moveLine2();
+            QVERIFY(lines->post());
+        } else if (change == QLatin1String("set while controls off")) {
+            const Dataset::ControlsDisabled quiet(*lines);
+            moveLine2();
+            QVERIFY(lines->post());
+        } else if (change == QLatin1String("set on many lines")) {
+            QVERIFY(lines->setColumn(QStringLiteral("item"), {line2}, {1.003}));
+        } else if (change == QLatin1String("edit undone")) {
+            moveLine2();
+            lines->cancel();
+        } else if (change == QLatin1String("line removed")) {
+            lines->moveTo(newLine);
+            QVERIFY(lines->remove());
+        } else if (change == QLatin1String("sorted")) {
+            lines->setSort(QStringLiteral("item"));
+        }
+        QCOMPARE(addAfter(anchor), added);
+    }
+
     // Leaving a line's English name or HS code cell (by the mouse) gives the header that value
     // while the header's own is empty; a filled header keeps its own.
     void lineToEmptyHeader_data() { kvtest::addDbKinds(); }

@@ -2,6 +2,7 @@
 #include "data/engine/datasetutil.h"
 #include "data/engine/arraytype.h"
 
+#include "data/engine/allornothing.h"
 #include "data/engine/rowsavepoint.h"
 #include "data/engine/cellstore.h"
 #include "data/engine/execinorder.h"
@@ -3395,16 +3396,23 @@ bool Dataset::updateBatch(DbError *err)
     // Inside a save that writes several datasets the outcome is known only at its end.
     const bool nested = Transaction::isOpen(db_);
     {
-        Transaction tx(db_);
-        ok = tx.ok() && writeAll(set_, &e);
+        // The rows' statements in a transaction of their own, or in a savepoint inside the
+        // caller's, so that a failure undoes them alone. A caller that gives its whole
+        // transaction up at the first failure (writeTogether: every save) undoes them anyway:
+        // there they need no savepoint, whose statements and journal of the pages changed
+        // under it would cost as much as a part of the write.
+        std::optional<Transaction> tx;
+        if (!nested || !AllOrNothing::holds(db_))
+            tx.emplace(db_);
+        ok = (!tx || tx->ok()) && writeAll(set_, &e);
         // Rows of other master rows were read before the last open: checked by every value.
         writingStash_ = true;
         for (auto it = stash_.begin(); ok && it != stash_.end(); ++it)
             ok = writeAll(it->second, &e);
         writingStash_ = false;
-        ok = ok && tx.commit();
+        ok = ok && (!tx || tx->commit());
         if (!ok && !e.isSet())
-            e = tx.error();
+            e = tx ? tx->error() : db_.lastError();
     }
     if (!ok) {
         putBack(*before);

@@ -1,5 +1,6 @@
 #include "data/engine/writegroup.h"
 
+#include "data/engine/allornothing.h"
 #include "data/engine/dataset.h"
 
 namespace kv {
@@ -22,6 +23,9 @@ bool writeTogether(const Db &db, const QList<GroupWrite> &writes, QString *faile
     Transaction tx(db);
     if (!tx.ok())
         return fail({}, {Dataset::updateErrorText(), db.lastError().isSet() ? db.lastError().cause : QStringLiteral("无法开始数据库事务。")});
+    // The first write that fails gives the whole transaction up: a dataset written here needs
+    // no savepoint of its own (Dataset::updateBatch, a row written at once).
+    const AllOrNothing whole(db);
     for (const GroupWrite &w : writes) {
         DbError e;
         if (w.write && !w.write(&e))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace kv::rules {
 
@@ -32,13 +33,21 @@ LinePosition newLinePosition(const std::vector<Real> &positions, std::size_t cur
     LinePosition out;
     if (current >= positions.size())
         return out; // no line: the first line
-    // Lines in position order (ties by their index, so duplicates keep a stable order).
-    std::vector<std::size_t> order(positions.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
-    const auto at = std::size_t(std::find(order.begin(), order.end(), current) - order.begin());
     const Real here = positions[current];
+    // The lines next to it in position order (ties by their index, so duplicates keep a
+    // stable order): the position of the line after it and of the line before it, if any.
+    std::optional<Real> next, previous;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const Real p = positions[i];
+        if (i == current)
+            continue;
+        if (p > here || (p == here && i > current)) {
+            if (!next || p < *next)
+                next = p;
+        } else if (!previous || p > *previous) {
+            previous = p;
+        }
+    }
 
     // The group the new line joins and the open interval it must fall in.
     Real group, lo, hi;
@@ -46,14 +55,14 @@ LinePosition newLinePosition(const std::vector<Real> &positions, std::size_t cur
         group = std::floor(here);
         lo = here;
         hi = group + 1;
-        if (at + 1 < order.size())
-            hi = std::min(hi, positions[order[at + 1]]);
+        if (next)
+            hi = std::min(hi, *next);
     } else {
         group = here == std::floor(here) ? here - 1 : std::floor(here);
         hi = here;
         lo = group;
-        if (at > 0)
-            lo = std::max(lo, positions[order[at - 1]]);
+        if (previous)
+            lo = std::max(lo, *previous);
     }
     const Real near = kept(after ? here + kStep : here - kStep);
     if (near > lo && near < hi) {
@@ -66,12 +75,14 @@ LinePosition newLinePosition(const std::vector<Real> &positions, std::size_t cur
         return out;
     }
 
-    // Too narrow: the group's lines again, the new line in its place, each keeping its whole
-    // part. A line standing exactly on the whole number keeps it.
+    // Too narrow: the group's lines again in position order (ties by their index), the new
+    // line in its place, each keeping its whole part. A line standing exactly on the whole
+    // number keeps it.
     std::vector<std::size_t> members;
-    for (std::size_t i : order)
+    for (std::size_t i = 0; i < positions.size(); ++i)
         if (std::floor(positions[i]) == group)
             members.push_back(i);
+    std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
     std::size_t insertAt = 0; // place of the new line among the members
     if (after) {
         insertAt = std::size_t(std::find(members.begin(), members.end(), current) - members.begin()) + 1;

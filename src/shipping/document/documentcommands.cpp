@@ -189,7 +189,7 @@ void TfrmDocument1::buildLineMenu()
 void TfrmDocument1::addLine(bool after)
 {
     grid_->commitEdit();
-    if (!addDocumentLine(*lines_, *document_, after)) {
+    if (!addDocumentLine(*lines_, *document_, after, linePositions_)) {
         showMessage(this, messageTitle(), QStringLiteral("不能增加明细行。"));
         return;
     }
@@ -207,7 +207,7 @@ void TfrmDocument1::copyLine()
         showMessage(this, messageTitle(), QStringLiteral("没有可复制的明细行。"));
         return;
     }
-    if (!copyDocumentLine(*lines_, *document_))
+    if (!copyDocumentLine(*lines_, *document_, linePositions_))
         showMessage(this, messageTitle(), QStringLiteral("不能复制明细行。"));
 }
 
@@ -235,7 +235,7 @@ void TfrmDocument1::sortLines()
     reorderLines(*lines_, number(), document_->str(QStringLiteral("paixv")), &err);
     if (id.isValid())
         lines_->locate(QStringLiteral("id"), id);
-    CalculatePurchaseQty();
+    purchasesChanged();
 }
 
 void TfrmDocument1::refreshTotals()

@@ -108,6 +108,7 @@ TfrmDocument1::TfrmDocument1(QWidget *parent, Dataset *list) : DocumentEditor(QS
     setList(list, QStringLiteral("invoice_id"));
     document_ = documentSet("adodtstDocument");
     lines_ = documentSet("adodtstDetails");
+    linePositions_ = new LinePositions(*lines_, this);
     cost_ = documentSet("adodtstCost");
     quota_ = documentSet("adodtstMidname");
     assorts_ = documentSet("adodtstAssort");
@@ -173,7 +174,8 @@ void TfrmDocument1::build()
     // A document without its cost row gets one now, written with the document's save.
     if (cost_->isOpen() && cost_->isEmpty())
         dtmdlDocument->appendCostRow();
-    CalculatePurchaseQty();
+    // The purchase records are read when their page shows (or a command needs them).
+    purchasesChanged();
     resize(1240, 820);
 }
 

@@ -58,6 +58,7 @@ class FollowUpPage;
 namespace kv::shipping {
 
 struct DocumentSides;
+class LinePositions;
 
 class TfrmDocument1 : public lists::DocumentEditor {
     Q_OBJECT
@@ -243,6 +244,7 @@ private:
 
     Dataset *document_ = nullptr;
     Dataset *lines_ = nullptr;
+    LinePositions *linePositions_ = nullptr; // where lines added or copied go
     // Writes a line source queued for the next save (a contract's shipped mark).
     QList<GroupWrite> sourceWrites_;
     Dataset *cost_ = nullptr;

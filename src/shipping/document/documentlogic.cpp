@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <cmath>
 
 namespace kv::shipping {
@@ -139,6 +140,14 @@ std::vector<Real> positionsOf(Dataset &lines)
     return out;
 }
 
+const std::vector<Real> &positionsOf(Dataset &lines, LinePositions *known, std::vector<Real> &read)
+{
+    if (known)
+        return known->positions();
+    read = positionsOf(lines);
+    return read;
+}
+
 // Moves lines to their new positions and appends a row at `position`; the new row is current.
 void appendAt(Dataset &lines, const rules::LinePosition &p)
 {
@@ -154,11 +163,88 @@ void appendAt(Dataset &lines, const rules::LinePosition &p)
 
 } // namespace
 
-bool addDocumentLine(Dataset &lines, const Dataset &header, bool after)
+LinePositions::LinePositions(Dataset &lines, QObject *parent) : QObject(parent), lines_(lines)
+{
+    // A change of many lines that may have changed their positions (a column set on every
+    // line, while the rows' calculated fields are not learned yet) is not read at once: the
+    // positions are read when next asked for.
+    const auto changed = [this](int first, int last) {
+        if (!known_ || !lines_.toldChangeOf(lines_.fieldIndex(QStringLiteral("item"))))
+            return;
+        if (last - first < 64)
+            readRows(first, last);
+        else
+            forget();
+    };
+    connect(&lines, &Dataset::rowChanged, this, [changed](int row) { changed(row, row); });
+    connect(&lines, &Dataset::rowsChanged, this, changed);
+    connect(&lines, &Dataset::rowInserted, this, [this](int row) {
+        if (!known_ || row < 0 || size_t(row) > positions_.size()) {
+            forget();
+            return;
+        }
+        positions_.insert(positions_.begin() + row, 0);
+        readRows(row, row);
+    });
+    connect(&lines, &Dataset::rowRemoved, this, [this](int row) {
+        if (!known_ || row < 0 || size_t(row) >= positions_.size()) {
+            forget();
+            return;
+        }
+        positions_.erase(positions_.begin() + row);
+    });
+    for (auto sig : {&Dataset::rowsReset, &Dataset::opened, &Dataset::closed})
+        connect(&lines, sig, this, [this] { forget(); });
+    connect(&lines, &Dataset::rowsFetched, this, [this] { forget(); });
+    // The lines read again, sorted or filtered: their positions are read once the event loop
+    // is idle, not when the user adds a line.
+    connect(&lines, &Dataset::rowsReset, this, [this] {
+        if (!rereading_) {
+            rereading_ = true;
+            QTimer::singleShot(0, this, [this] { readAtRest(); });
+        }
+    });
+}
+
+void LinePositions::readAtRest()
+{
+    rereading_ = false;
+    // Only rows held (nothing read on for it), no edit posted for it, no change untold.
+    if (known_ || !lines_.isOpen() || lines_.state() != DsState::Browse || lines_.controlsDisabled() || lines_.canFetchMore())
+        return;
+    positions_ = positionsOf(lines_);
+    known_ = true;
+}
+
+void LinePositions::readRows(int first, int last)
+{
+    const int item = lines_.fieldIndex(QStringLiteral("item"));
+    if (first < 0 || size_t(last) >= positions_.size() || item < 0) {
+        forget();
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        positions_[size_t(r)] = realAt(lines_, r, item);
+}
+
+const std::vector<Real> &LinePositions::positions()
+{
+    if (lines_.state() != DsState::Browse)
+        lines_.post();
+    // Changes made while the controls are off are told only when they come back on.
+    if (!known_ || lines_.controlsDisabled() || positions_.size() != size_t(lines_.recordCount())) {
+        positions_ = positionsOf(lines_);
+        known_ = !lines_.controlsDisabled();
+    }
+    return positions_;
+}
+
+bool addDocumentLine(Dataset &lines, const Dataset &header, bool after, LinePositions *known)
 {
     if (!lines.isOpen())
         return false;
-    const std::vector<Real> positions = positionsOf(lines);
+    std::vector<Real> read;
+    const std::vector<Real> &positions = positionsOf(lines, known, read);
     const int current = lines.recNo();
     QVariantMap carried;
     for (const char *f : {"unit", "punit", "package"})
@@ -229,11 +315,12 @@ QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending)
     return ids;
 }
 
-bool copyDocumentLine(Dataset &lines, const Dataset &header)
+bool copyDocumentLine(Dataset &lines, const Dataset &header, LinePositions *known)
 {
     if (!lines.isOpen() || lines.recNo() < 0)
         return false;
-    const std::vector<Real> positions = positionsOf(lines);
+    std::vector<Real> read;
+    const std::vector<Real> &positions = positionsOf(lines, known, read);
     static const char *const copied[] = {"gsitem", "description", "hscode", "description_c", "package", "punit", "unit",
                                          "quantity", "pcrate", "pcs", "报关数量", "unitprice", "qtyctn", "packnum",
                                          "grsctn", "netctn", "length", "width", "height", "order_id", "commodity",
@@ -258,10 +345,11 @@ bool copyDocumentLine(Dataset &lines, const Dataset &header)
 
 namespace {
 
-// Sets `field` of the lines at `rows` (places among the lines shown) to `values` in one pass
-// (Dataset::setColumn). Should the field refuse one of the values (no figure, out of range),
-// every line is set alone instead, so that only that line keeps its value, as setting each
-// line would leave it.
+// Sets the figure `field` of the lines at `rows` (places among the lines shown) to `values` in
+// one pass (Dataset::setColumn, which leaves a line that holds its value already as it is).
+// Should the field refuse one of the values (no figure, out of range), every line whose value
+// changes is set alone instead, so that only that line keeps its value, as setting each line
+// would leave it.
 void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> &rows, const QVariantList &values)
 {
     if (rows.empty() || lines.setColumn(field, rows, values))
@@ -270,7 +358,9 @@ void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> 
     const Dataset::ControlsDisabled quiet(lines);
     for (size_t k = 0; k < rows.size(); ++k) {
         lines.moveTo(rows[k]);
-        lines.setValue(field, values.at(qsizetype(k)));
+        const QVariant now = lines.value(field), value = values.at(qsizetype(k));
+        if (now.isNull() || now.toDouble() != value.toDouble())
+            lines.setValue(field, value);
     }
     if (lines.state() != DsState::Browse)
         lines.post();
@@ -280,17 +370,17 @@ void setLineColumn(Dataset &lines, const QString &field, const std::vector<int> 
 
 } // namespace
 
-int remeasureLines(Dataset &lines, const QString &metric)
+void remeasureLines(Dataset &lines, const QString &metric)
 {
     if (!lines.isOpen())
-        return 0;
+        return;
     if (lines.state() != DsState::Browse)
         lines.post();
     const auto fi = [&lines](const char *f) { return lines.fieldIndex(QString::fromLatin1(f)); };
     const int packnum = fi("packnum"), length = fi("length"), width = fi("width"), height = fi("height"),
-              diameter = fi("diameter"), meas = fi("meas");
-    // The lines whose volume changes, set in one pass (no line moved to, none unpacked that
-    // storing the volume does not need).
+              diameter = fi("diameter");
+    // Every line's volume, set in one pass: a line that holds it already is left as it is
+    // (no line moved to, none unpacked that storing the volume does not need).
     std::vector<int> rows;
     QVariantList volumes;
     const int n = lines.recordCount();
@@ -304,14 +394,10 @@ int remeasureLines(Dataset &lines, const QString &metric)
         const auto v = rules::lineVolume(c, metric);
         if (!v)
             continue;
-        const QVariant now = lines.valueAt(r, meas);
-        if (!now.isNull() && now.toDouble() == num::toStored(*v))
-            continue;
         rows.push_back(r);
         volumes.append(num::toStored(*v));
     }
     setLineColumn(lines, QStringLiteral("meas"), rows, volumes);
-    return int(rows.size());
 }
 
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric)

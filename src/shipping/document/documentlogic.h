@@ -7,11 +7,12 @@
 #include "forms/fieldshow.h"
 
 #include <QHash>
-
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 namespace kv {
 class Dataset;
@@ -68,12 +69,35 @@ bool deleteAssortmentsOf(const Db &db, const QVariantList &lineIds, DbError *err
 
 // ---- lines ------------------------------------------------------------------------------
 
+// The positions (`item`) of the lines shown, in row order, kept as the lines change so that
+// adding or copying a line does not read every line's position again: the dataset tells each
+// line's change of `item` (a value set, an edit undone, the rows changed while its controls
+// were off), the rows added and removed, and every other change of its rows (read again,
+// filtered, sorted, closed), after which they are read again once the event loop is idle, or
+// when asked for before. While the controls are off (changes not told yet) they are read every
+// time.
+class LinePositions : public QObject {
+public:
+    LinePositions(Dataset &lines, QObject *parent);
+    // Posts a pending edit and gives the position of every line held, in row order.
+    const std::vector<Real> &positions();
+
+private:
+    void forget() { known_ = false; }
+    void readRows(int first, int last);
+    void readAtRest();
+    Dataset &lines_;
+    std::vector<Real> positions_;
+    bool known_ = false;
+    bool rereading_ = false; // a read at rest is due
+};
+
 // Appends a line after (or inserts it before) the current line: the number, the current
 // line's units and package, the header's contract number, "待验", and the position of
-// rules::newLinePosition over every line held; lines of the group that must make room are
-// renumbered in the dataset. The new line is current and unsaved. False without an open
-// dataset.
-bool addDocumentLine(Dataset &lines, const Dataset &header, bool after);
+// rules::newLinePosition over every line held (`known` when given, else read from every
+// line); lines of the group that must make room are renumbered in the dataset. The new line
+// is current and unsaved. False without an open dataset.
+bool addDocumentLine(Dataset &lines, const Dataset &header, bool after, LinePositions *known = nullptr);
 // Deleting lines without losing the way back: a stored line that the user deletes is hidden
 // (its id kept in `pending`) until the save, so that "撤消删除" brings it back with every other
 // edit kept; a line not stored yet is dropped at once. The save removes the hidden lines from
@@ -86,10 +110,10 @@ QVariantList applyLineDeletes(Dataset &lines, QVariantList &pending);
 // Appends a copy of the current line (the copied fields, cartons as a whole number) right
 // after it, with the lines importing (`ImportingRows`) so that the item number does not refill it from the
 // catalogue; the line rules compute its amounts and weights from the copied values.
-bool copyDocumentLine(Dataset &lines, const Dataset &header);
+bool copyDocumentLine(Dataset &lines, const Dataset &header, LinePositions *known = nullptr);
 // The volume of every line again by the measurement system (rules::lineVolume); the changed
-// lines stay unsaved. Returns how many changed.
-int remeasureLines(Dataset &lines, const QString &metric);
+// lines stay unsaved, the others as they were.
+void remeasureLines(Dataset &lines, const QString &metric);
 // The unit captions of the document's measure system: "KGS", "CM", "CBM" for "公制", "lbs",
 // "IN", "CUFT" for "英制"; nullopt for any other (the titles stay).
 std::optional<forms::MeasureCaptions> documentUnits(const QString &metric);
