@@ -1,4 +1,5 @@
 #include "forms/fieldbinder.h"
+#include "forms/editing.h"
 #include "forms/messages.h"
 
 #include <QApplication>
@@ -60,17 +61,21 @@ void installDateFormat()
 
 FieldBinder::FieldBinder(Dataset *ds, QObject *parent) : QObject(parent), ds_(ds)
 {
+    forms::enterEditing(this); // a save stores what its boxes hold (commitEdits)
     connect(ds, &Dataset::currentChanged, this, &FieldBinder::refresh);
     connect(ds, &Dataset::rowsReset, this, &FieldBinder::refresh);
-    // A change to the shown row (another field, a rule) keeps what the user is typing into a
-    // field whose validator does not accept it yet ("-", "2026-0"): the save refuses it with the
-    // field's own message instead of losing it. Another row shows its own values.
+    // A change to the shown row shows again the fields it may have changed (a value set names
+    // its field, a rule's the fields it sets, an undone edit any), not every control. It keeps
+    // what the user is typing into a field whose validator does not accept it yet ("-",
+    // "2026-0"): the save refuses it with the field's own message instead of losing it. Another
+    // row shows its own values.
     connect(ds, &Dataset::rowChanged, this, [this](int row) {
         if (!ds_ || row != ds_->recNo())
             return;
         for (const auto &b : bindings_)
-            if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); !e || e->hasAcceptableInput())
-                show(b);
+            if (ds_->toldChangeOf(ds_->fieldIndex(b.field)))
+                if (auto *e = qobject_cast<QLineEdit *>(b.widget.data()); !e || e->hasAcceptableInput())
+                    show(b);
     });
 }
 
@@ -148,8 +153,11 @@ void FieldBinder::show(const Binding &b)
     else if (auto *c = qobject_cast<QComboBox *>(w)) {
         if (c->property(kKeyedComboProperty).toBool())
             c->setCurrentIndex(v.isNull() ? -1 : c->findData(v.toString().trimmed(), Qt::UserRole, Qt::MatchFixedString));
-        else if (c->isEditable())
-            c->setCurrentText(v.toString());
+        else if (c->isEditable()) {
+            // As with a line edit: the same text is not laid out again.
+            if (c->currentText() != v.toString())
+                c->setCurrentText(v.toString());
+        }
         else
             c->setCurrentIndex(c->findText(v.toString().trimmed()));
     }

@@ -3,6 +3,7 @@
 
 #include "data/engine/dataset.h"
 #include "data/engine/datasetmodel.h"
+#include "forms/editing.h"
 #include "forms/griddelegate.h"
 #include "forms/numberedit.h"
 
@@ -434,6 +435,7 @@ void followView(QTableView *frozen, QTableView *main)
 
 LineGrid::LineGrid(QWidget *parent) : QWidget(parent)
 {
+    enterEditing(this); // a save ends its edit (commitEdits)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,11 +1,51 @@
 #include "forms/recorddialog.h"
 
 #include "data/engine/dataset.h"
+#include "forms/editing.h"
 #include "forms/fieldbinder.h"
 #include "forms/linegrid.h"
 #include "forms/messages.h"
 
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
 namespace kv::forms {
+
+namespace {
+
+// The grids and binders made so far, in the order they were made; those deleted since are
+// null until the next pass drops them.
+std::vector<QPointer<QObject>> &editing()
+{
+    static std::vector<QPointer<QObject>> all;
+    return all;
+}
+
+void dropDeleted()
+{
+    auto &all = editing();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const QPointer<QObject> &o) { return o.isNull(); }), all.end());
+}
+
+// Whether `root` is among the parents of `o`, at any depth (as findChildren finds it).
+bool within(const QObject *o, const QObject *root)
+{
+    for (const QObject *p = o->parent(); p; p = p->parent())
+        if (p == root)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void enterEditing(QObject *gridOrBinder)
+{
+    auto &all = editing();
+    if (all.size() >= 64 && all.size() == all.capacity())
+        dropDeleted();
+    all.emplace_back(gridOrBinder);
+}
 
 QString unsavedChangesQuestion() { return QStringLiteral("资料已修改，是否保存？"); }
 
@@ -35,10 +75,16 @@ void RecordDialog::setCloseMode(CloseMode mode, const QString &title, const QStr
 
 void commitEdits(QWidget *window)
 {
-    for (LineGrid *g : window->findChildren<LineGrid *>())
-        g->commitEdit();
-    for (FieldBinder *b : window->findChildren<FieldBinder *>())
-        b->commitEdits();
+    dropDeleted();
+    // The grids first, then the binders, as a grid's commit may set what a box shows. A copy:
+    // a commit may make or delete a grid or binder.
+    const std::vector<QPointer<QObject>> all = editing();
+    for (const QPointer<QObject> &o : all)
+        if (auto *g = qobject_cast<LineGrid *>(o.data()); g && within(g, window))
+            g->commitEdit();
+    for (const QPointer<QObject> &o : all)
+        if (auto *b = qobject_cast<FieldBinder *>(o.data()); b && within(b, window))
+            b->commitEdits();
     if (QWidget *fw = window->focusWidget()) {
         // Leaving the control ends its edit, so that the value reaches its field.
         fw->clearFocus();

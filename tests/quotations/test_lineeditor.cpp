@@ -6,6 +6,7 @@
 #include "data/databusiness.h"
 #include "data/documentdata.h"
 #include "data/session.h"
+#include "data/rights.h"
 #include "forms/form.h"
 #include "forms/linegrid.h"
 #include "data/engine/datasetmodel.h"
@@ -15,6 +16,7 @@
 #include "quotations/quotation/quotationedit.h"
 #include "quotations/quotation/quotationlogic.h"
 #include "shell/shellfixture.h"
+#include "support/faults.h"
 #include "support/messageboxes.h"
 #include "support/picturefiles.h"
 #include "support/quotationwindow.h"
@@ -76,6 +78,37 @@ void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 using kvtest::closeQuietly;
 using kvtest::openQuote;
+
+// The fields among `fields` whose box in `form` does not show what the form's row holds: the
+// row's value in the field's display format (without thousands separators, as a box shows it).
+QStringList staleBoxes(forms::Form *form, const QStringList &fields)
+{
+    QStringList stale;
+    Dataset *ds = form->dataset();
+    for (const QString &f : fields) {
+        auto *edit = form->controlAs<QLineEdit>(f);
+        const int fi = ds->fieldIndex(f);
+        if (!edit || fi < 0) {
+            stale << f + QStringLiteral(" (no box)");
+            continue;
+        }
+        const QString shown = formatValue(ds->value(f), ds->fieldDef(fi).displayFormat).remove(QLatin1Char(','));
+        if (edit->text() != shown)
+            stale << QStringLiteral("%1: \"%2\" for \"%3\"").arg(f, edit->text(), shown);
+    }
+    return stale;
+}
+
+// Types `text` into the box of `field` as a user does, ending with Enter.
+void typeInto(forms::Form *form, const QString &field, const QString &text)
+{
+    auto *edit = form->controlAs<QLineEdit>(field);
+    QVERIFY2(edit, qPrintable(field));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 QSet<QString> setOf(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
 
@@ -250,6 +283,101 @@ private slots:
         QVERIFY(!TfrmPrceComEdit::current());
         QVERIFY(ed->save());
         QCOMPARE(one(db, QStringLiteral("select color from pricelst where pricelist_id=:n and gsitem='G1'"), k).toString(), QStringLiteral("Blue"));
+    }
+
+    // The line window's boxes and the quotation's header show what their rows hold after each
+    // kind of change, those that the change touched and the others: a price typed into the grid
+    // (the amount that its rule sets), a quantity typed into the window (amount and cartons), an
+    // edit undone, a save that the database refuses, a step to another line and back.
+    void boxesFollowTheirRows_data() { kvtest::addDbKinds(); }
+    void boxesFollowTheirRows()
+    {
+        QUOTE_ENV(env);
+        const Db &db = env->db;
+        kvtest::startSession({.rights = {Right::xiaoshou}});
+        const QString no = QStringLiteral("QBX");
+        QVERIFY(addQuotation(db, no));
+        QVERIFY(shelltest::exec(db, QStringLiteral("update pricelst set qtyctn=4, packnum=3 where pricelist_id=:n"), {{QStringLiteral("n"), no}}));
+        QVERIFY(setShowSetting(db, false));
+        kvtest::MessageBoxes boxes;
+        TfrmPrceComEdit *w = lineWindowOnFirst(no);
+        QVERIFY(w);
+        TfrmPriceEdit *ed = TfrmPriceEdit::instance();
+        Dataset *lines = ed->lineGrid()->dataset();
+        forms::Form *line = w->form();
+        const QStringList lineFields{QStringLiteral("gsitem"), QStringLiteral("MOD"), QStringLiteral("unitprice"), QStringLiteral("amount"),
+                                     QStringLiteral("qtyctn"), QStringLiteral("packnum"), QStringLiteral("color")};
+        const QStringList headerFields{QStringLiteral("pricelist_id"), QStringLiteral("terms"), QStringLiteral("payment"), QStringLiteral("prcsize")};
+        auto text = [](forms::Form *form, const char *field) { return form->controlAs<QLineEdit>(QString::fromUtf8(field))->text(); };
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+        QCOMPARE(text(line, "amount"), QStringLiteral("20.00"));
+
+        // A price typed into the grid's cell: 10 at 2.5 is 25.00.
+        QTableView *view = ed->lineGrid()->view();
+        view->setFocus();
+        view->setCurrentIndex(ed->lineGrid()->model()->index(0, ed->lineGrid()->columnIndex(QStringLiteral("unitprice"))));
+        QTest::keyClick(view, Qt::Key_F2);
+        auto *cell = view->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cell);
+        cell->selectAll();
+        QTest::keyClicks(cell, QStringLiteral("2.5"));
+        QTest::keyClick(cell, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the cell's value is taken once the key is handled
+        QCOMPARE(lines->num(QStringLiteral("unitprice")), 2.5);
+        QCOMPARE(text(line, "unitprice"), QStringLiteral("2.50"));
+        QCOMPARE(text(line, "amount"), QStringLiteral("25.00"));
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+
+        // A quantity typed into the window: 28 at 2.5 is 70.00, in 7 cartons of 4.
+        typeInto(line, QStringLiteral("MOD"), QStringLiteral("28"));
+        QCOMPARE(text(line, "amount"), QStringLiteral("70.00"));
+        QCOMPARE(text(line, "packnum"), QStringLiteral("7"));
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+
+        // Undone before it is posted: the line as it was stored, 28 at 2.5 in 7 cartons.
+        QVERIFY(lines->post());
+        typeInto(line, QStringLiteral("MOD"), QStringLiteral("40"));
+        typeInto(line, QStringLiteral("color"), QStringLiteral("Red"));
+        QCOMPARE(text(line, "packnum"), QStringLiteral("10"));
+        ed->undoLineEdit();
+        QCOMPARE(text(line, "MOD"), QStringLiteral("28"));
+        QCOMPARE(text(line, "amount"), QStringLiteral("70.00"));
+        QCOMPARE(text(line, "packnum"), QStringLiteral("7"));
+        QCOMPARE(text(line, "color"), QString());
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+
+        // A save that the database refuses keeps what was typed, and the boxes show it.
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("price"), QStringLiteral("update"), true));
+        typeInto(ed->form(), QStringLiteral("terms"), QStringLiteral("FOB SHANGHAI"));
+        typeInto(line, QStringLiteral("color"), QStringLiteral("Blue"));
+        QVERIFY(!ed->save());
+        QVERIFY(!boxes.shown.isEmpty());
+        QCOMPARE(text(ed->form(), "terms"), QStringLiteral("FOB SHANGHAI"));
+        QCOMPARE(staleBoxes(ed->form(), headerFields), QStringList());
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+        QVERIFY(kvtest::refuseWrites(db, QStringLiteral("price"), QStringLiteral("update"), false));
+        QVERIFY(ed->save());
+        QCOMPARE(one(db, QStringLiteral("select terms from price where pricelist_id=:n"), {{QStringLiteral("n"), no}}).toString(), QStringLiteral("FOB SHANGHAI"));
+        QCOMPARE(staleBoxes(ed->form(), headerFields), QStringList());
+
+        // The first line's cell clicked, then Down: the second line as stored; Up: the first
+        // as it was left.
+        view->setFocus();
+        const QModelIndex first = ed->lineGrid()->model()->index(0, ed->lineGrid()->columnIndex(QStringLiteral("unitprice")));
+        view->scrollTo(first);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+        QTest::keyClick(view, Qt::Key_Down);
+        QCoreApplication::processEvents(); // the window follows the line once the loop turns
+        QCOMPARE(text(line, "gsitem"), QStringLiteral("G2"));
+        QCOMPARE(text(line, "amount"), QStringLiteral("20.00"));
+        QCOMPARE(text(line, "color"), QString());
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
+        QTest::keyClick(view, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        QCOMPARE(text(line, "gsitem"), QStringLiteral("G1"));
+        QCOMPARE(text(line, "amount"), QStringLiteral("70.00"));
+        QCOMPARE(text(line, "color"), QStringLiteral("Blue"));
+        QCOMPARE(staleBoxes(line, lineFields), QStringList());
     }
 
     // Each line's pictures are found among the quotation's rows by item number, ignoring case:
