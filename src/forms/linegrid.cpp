@@ -548,6 +548,21 @@ void LineGrid::setColumns(Dataset *ds, const QList<LineColumn> &columns)
         fields << c.field;
     model_->setColumns(fields);
     view_->setModel(model_);
+    // The rows told again (a save, a sort, a filter): the current cell stays on the dataset's
+    // current line, in the column it was in, so that the next key goes on from there (told
+    // after the views, which clear their current cell at a reset).
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex cur = view_->selectionModel() ? view_->selectionModel()->currentIndex() : QModelIndex();
+        resetColumn_ = cur.isValid() ? cur.column() : -1;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const int column = std::exchange(resetColumn_, -1);
+        if (!ds_ || syncing_ || column < 0 || ds_->recNo() < 0 || ds_->recNo() >= model_->rowCount())
+            return;
+        syncing_ = true;
+        moveCell(model_->index(ds_->recNo(), std::min(column, model_->columnCount() - 1)));
+        syncing_ = false;
+    });
 
     for (int c = 0; c < columns_.size(); ++c) {
         const LineColumn &col = columns_[c];

@@ -165,6 +165,7 @@ private:
     int frozen_ = 0;
     bool readOnly_ = false;
     bool syncing_ = false;
+    int resetColumn_ = -1; // the current cell's column while the model is told its rows again
     bool turnFollowed_ = false; // the current cell followed a move in this turn of the event loop
     bool tellViews_ = false;    // and moved again since, the views not told yet
     QPersistentModelIndex toldCell_; // the cell the views were last told of

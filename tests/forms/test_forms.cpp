@@ -699,6 +699,64 @@ private slots:
         }
     }
 
+    // The lines told again after a save (or a sort, a filter): the grid's current cell stays on
+    // the current line, in its column, so that Down goes on to the next line, not the first.
+    void lineGridKeepsCellWhenRowsToldAgain_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("typed, then saved") << 0;
+        QTest::newRow("sorted") << 1;
+        QTest::newRow("filtered") << 2;
+    }
+    void lineGridKeepsCellWhenRowsToldAgain()
+    {
+        QFETCH(int, how);
+        Db db = kvtest::sqliteDb();
+        QVERIFY(exec(db, QStringLiteral("create table l (id integer primary key, item int, remark text)")));
+        QVERIFY(exec(db, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 12)"
+                                        " insert into l (item, remark) select i, 'r' || i from n")));
+        Dataset ds(db, QStringLiteral("l"));
+        ds.setSql(QStringLiteral("select * from l order by item"));
+        ds.setUpdateTable(QStringLiteral("l"), {QStringLiteral("id")});
+        ds.setBatch(true);
+        QVERIFY(ds.open());
+        LineGrid grid;
+        grid.resize(400, 300);
+        grid.setColumns(&ds, {{.field = QStringLiteral("item"), .caption = QStringLiteral("序号")},
+                              {.field = QStringLiteral("remark"), .caption = QStringLiteral("备注")}});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView *v = grid.view();
+        v->setFocus();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(grid.model()->index(3, 1)).center());
+        QCOMPARE(ds.recNo(), 3);
+        if (how == 0) {
+            QTest::keyClick(v, Qt::Key_F2);
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != v);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("changed"));
+            grid.commitEdit(); // as a save does
+            QVERIFY(ds.post());
+            DbError err;
+            QVERIFY2(ds.updateBatch(&err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+            QCOMPARE(count(db, QStringLiteral("select count(*) from l where item = 4 and remark = 'changed'")), 1);
+        } else if (how == 1) {
+            ds.setSort(QStringLiteral("item"));
+        } else {
+            ds.setFilter([](const Dataset &d, int row) { return d.readValue(row, d.fieldIndex(QStringLiteral("item"))).toInt() != 1; });
+        }
+        QCoreApplication::processEvents();
+        const int line = ds.recNo();
+        QVERIFY(line >= 0);
+        QCOMPARE(v->currentIndex().row(), line);
+        QCOMPARE(v->currentIndex().column(), 1);
+        QTest::keyClick(v, Qt::Key_Down);
+        QCOMPARE(ds.recNo(), line + 1);
+        QCOMPARE(v->currentIndex().row(), line + 1);
+        QCOMPARE(v->currentIndex().column(), 1);
+    }
+
     // A grid keeps its column order under its key: a column dragged in the header comes back
     // in the next grid of that key. A grid closed as it was opened leaves the settings file
     // as it is (no rewrite, which takes the file's lock shared by every running copy).
