@@ -1387,8 +1387,8 @@ QVariant &Dataset::calcSlot(Row &row, int i)
         // slots for every calculated field, from the block being filled.
         const size_t want = size_t(calcSlots_);
         if (!calcBlock_ || calcBlock_->used + want > calcBlock_->capacity) {
-            // Blocks grow from a few rows to a thousand, as the rows computed do.
-            calcBlockRows_ = calcBlock_ ? std::min<size_t>(calcBlockRows_ * 2, 1024) : 16;
+            // Blocks grow from a few rows to 64 (some 30 kB: memory the heap has at hand).
+            calcBlockRows_ = calcBlock_ ? std::min<size_t>(calcBlockRows_ * 2, 64) : 16;
             calcBlock_ = std::make_shared<CalcBlock>(want * calcBlockRows_);
         }
         QVariant *to = calcBlock_->values.get() + calcBlock_->used;
@@ -1446,6 +1446,7 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
 
 QVariant Dataset::value(const QString &field) const
 {
+    KV_FOLLOW_MASTER(); // a detail that follows its master when asked: its fields as read then
     return value(fieldIndex(field));
 }
 
@@ -1467,35 +1468,14 @@ QVariant Dataset::valueAt(int row, int idx) const
     return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx, row);
 }
 
-QString Dataset::str(const QString &field) const
+namespace {
+// What str(), optNum() and flag() make of a value.
+QString textOf(const QVariant &v)
 {
-    return str(fieldIndex(field));
-}
-
-QString Dataset::str(int field) const
-{
-    const QVariant v = value(field);
     return v.isValid() ? v.toString().trimmed() : QString();
 }
-
-double Dataset::num(const QString &field) const
+std::optional<double> numberOf(const QVariant &v)
 {
-    return optNum(fieldIndex(field)).value_or(0.0);
-}
-
-double Dataset::num(int field) const
-{
-    return optNum(field).value_or(0.0);
-}
-
-std::optional<double> Dataset::optNum(const QString &field) const
-{
-    return optNum(fieldIndex(field));
-}
-
-std::optional<double> Dataset::optNum(int field) const
-{
-    const QVariant v = value(field);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     bool ok = false;
@@ -1504,10 +1484,41 @@ std::optional<double> Dataset::optNum(int field) const
         return std::nullopt;
     return d;
 }
+} // namespace
+
+QString Dataset::str(const QString &field) const
+{
+    return textOf(value(field));
+}
+
+QString Dataset::str(int field) const
+{
+    return textOf(value(field));
+}
+
+double Dataset::num(const QString &field) const
+{
+    return numberOf(value(field)).value_or(0.0);
+}
+
+double Dataset::num(int field) const
+{
+    return numberOf(value(field)).value_or(0.0);
+}
+
+std::optional<double> Dataset::optNum(const QString &field) const
+{
+    return numberOf(value(field));
+}
+
+std::optional<double> Dataset::optNum(int field) const
+{
+    return numberOf(value(field));
+}
 
 bool Dataset::flag(const QString &field) const
 {
-    return flag(fieldIndex(field));
+    return normalize(value(field), FieldType::Bool).toBool();
 }
 
 bool Dataset::flag(int field) const

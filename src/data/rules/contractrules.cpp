@@ -648,10 +648,20 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
 {
     rio::declare(lines, ContractLineCalc::figures());
     lines.setCalcRule([ctx, calc = ContractLineCalc()](Dataset &d) { calc(d, ctx); });
-    auto amountRule = [](Dataset &d) {
+    // What the rules of a repriced line read of it and of its header (every line of a
+    // repricing runs them), found once per set of fields.
+    struct AmountFields {
+        enum { Unitprice, Quantity, Punit, Amount };
+        FieldIndexes line{{QStringLiteral("unitprice"), QStringLiteral("quantity"), QStringLiteral("punit"), QStringLiteral("amount")}};
+        HeaderReader header{QStringLiteral("commission")};
+    };
+    const auto fields = std::make_shared<const AmountFields>();
+    auto amountRule = [fields](Dataset &d) {
         const Dataset *h = d.master();
-        const Real price = discountedPrice(d.num("unitprice"), h ? h->num("discount") : 0);
-        d.setValue("amount", num::toStored(contractLineAmount(d.num("quantity"), price, d.str("punit"))));
+        const std::vector<int> &f = fields->line.of(d);
+        const Real price = discountedPrice(d.num(f[AmountFields::Unitprice]), h ? fields->header.discount(*h) : 0);
+        d.setValue(f[AmountFields::Amount],
+                   num::toStored(contractLineAmount(d.num(f[AmountFields::Quantity]), price, d.str(f[AmountFields::Punit]))));
     };
     lines.onChange("quantity", [ctx, amountRule](Dataset &d) {
         amountRule(d);
@@ -687,10 +697,10 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
                 .has_value();
         });
     });
-    rio::onChanges(lines, {"unitprice", "punit"}, [amountRule](Dataset &d) {
+    rio::onChanges(lines, {"unitprice", "punit"}, [amountRule, fields](Dataset &d) {
         amountRule(d);
         const Dataset *h = d.master();
-        if (kindOf(h) == ContractKind::Purchase)
+        if (fields->header.kind(h) == ContractKind::Purchase)
             d.setValue("djrmb", num::toStored(rmbUnitPrice(d.num("unitprice"), h->str("curency"), h->num("yjrate"))));
     });
     packingRules(lines, [](Dataset &d) {
@@ -713,11 +723,11 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         if (kindOf(d.master()) == ContractKind::Purchase)
             rio::setIf(d, "unitprice", purchasePriceFromExport(d.num("ckprice"), d.num("rate")));
     });
-    lines.onChange("amount", [ctx](Dataset &d) {
+    lines.onChange("amount", [ctx, fields](Dataset &d) {
         Dataset *h = d.master();
         // The header's amount is the total of its lines, saved or not.
         contractAmountChanged(d);
-        if (kindOf(h) != ContractKind::Purchase)
+        if (fields->header.kind(h) != ContractKind::Purchase)
             return;
         d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
         if (!ctx.pending)
