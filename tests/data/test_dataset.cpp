@@ -548,6 +548,98 @@ private slots:
         QVERIFY(!ds->hasPendingChanges());
     }
 
+    // Calculated fields declared before, between and after lookup fields (and one declared
+    // after the open) keep each its own value on every row of a few hundred, through an edit,
+    // an added row and the save; the lookup shows its key's row throughout.
+    void calculatedAmongLookups_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("order"); // L: the lookup field, T: total, B: label; in order of declaration
+        QTest::addColumn<bool>("labelLate"); // the label declared after the open
+        for (const char *kind : {"sqlite", "postgres"})
+            for (const char *order : {"LTB", "TLB", "TBL"})
+                for (const bool late : {false, true})
+                    QTest::addRow("%s, %s%s", kind, order, late ? ", label late" : "") << QString::fromLatin1(kind)
+                                                                                        << QString::fromLatin1(order) << late;
+    }
+    void calculatedAmongLookups()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, labelLate);
+        KVTEST_DB(db);
+        createLines(db);
+        // Lines 4 … 300: qty = the line's number, price 0.5; keys by turns A1, B2 and one no head has.
+        const char *codes[] = {"A1", "B2", "ZZ"};
+        QVERIFY(db.transaction());
+        for (int k = 4; k <= 300; ++k)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t_line (code, name, qty, price) VALUES (:c, :n, :q, 0.5)"),
+                            {{"c", QString::fromLatin1(codes[k % 3])}, {"n", QStringLiteral("n%1").arg(k)}, {"q", k}}));
+        QVERIFY(db.commit());
+        Dataset head(db, QStringLiteral("head"));
+        head.setSql(QStringLiteral("select * from t_head"));
+        QVERIFY(head.open());
+        auto ds = lines(db);
+        auto declare = [&](QChar which) {
+            if (which == QLatin1Char('L'))
+                ds->addLookupField(QStringLiteral("customer"), QStringLiteral("code"), &head, QStringLiteral("code"), QStringLiteral("customer"));
+            else if (which == QLatin1Char('T'))
+                ds->addCalculatedField(QStringLiteral("total"));
+            else
+                ds->addCalculatedField(QStringLiteral("label"), FieldType::String);
+        };
+        ds->setCalcRule([](Dataset &d) {
+            d.setCalc(QStringLiteral("total"), d.num(QStringLiteral("qty")) * d.num(QStringLiteral("price")));
+            if (d.hasField(QStringLiteral("label")))
+                d.setCalc(QStringLiteral("label"), d.str(QStringLiteral("name")) + QLatin1Char('/') + d.str(QStringLiteral("customer")));
+        });
+        for (const QChar c : order)
+            if (!(labelLate && c == QLatin1Char('B')))
+                declare(c);
+        QVERIFY(ds->open());
+        if (labelLate) {
+            QCOMPARE(ds->num(QStringLiteral("total")), 15.0); // computed before the label is declared
+            declare(QLatin1Char('B'));
+        }
+        // What each line shows: its figures as inserted, its head's customer by the key.
+        struct Line { QString name, code; double qty, price; };
+        std::vector<Line> want{{"bolt", "A1", 10, 1.5}, {"nut", "A1", 20, 0.25}, {"screw", "B2", 5, 2.0}};
+        for (int k = 4; k <= 300; ++k)
+            want.push_back({QStringLiteral("n%1").arg(k), QString::fromLatin1(codes[k % 3]), double(k), 0.5});
+        const QHash<QString, QString> customers{{"A1", "Acme"}, {"B2", "Bolt"}};
+        const int total = ds->fieldIndex(QStringLiteral("total")), label = ds->fieldIndex(QStringLiteral("label")),
+                  customer = ds->fieldIndex(QStringLiteral("customer"));
+        auto shows = [&](const char *when) {
+            QCOMPARE(ds->recordCount(), int(want.size()));
+            for (int r = 0; r < int(want.size()); ++r) {
+                const Line &l = want[size_t(r)];
+                const QString who = customers.value(l.code);
+                QVERIFY2(ds->valueAt(r, total).toDouble() == l.qty * l.price, qPrintable(QStringLiteral("%1: line %2").arg(QLatin1String(when)).arg(r)));
+                QCOMPARE(ds->valueAt(r, label).toString(), l.name + QLatin1Char('/') + who);
+                QCOMPARE(ds->valueAt(r, customer).toString(), who);
+            }
+        };
+        shows("as read");
+        QVERIFY(ds->moveTo(7));
+        QVERIFY(ds->setValue(QStringLiteral("qty"), 1000));
+        QVERIFY(ds->setValue(QStringLiteral("code"), QStringLiteral("A1")));
+        QVERIFY(ds->post());
+        want[7].qty = 1000;
+        want[7].code = QStringLiteral("A1");
+        ds->append();
+        QVERIFY(ds->setValue(QStringLiteral("code"), QStringLiteral("B2")));
+        QVERIFY(ds->setValue(QStringLiteral("name"), QStringLiteral("washer")));
+        QVERIFY(ds->setValue(QStringLiteral("qty"), 3));
+        QVERIFY(ds->setValue(QStringLiteral("price"), 4));
+        QVERIFY(ds->post());
+        want.push_back({QStringLiteral("washer"), QStringLiteral("B2"), 3, 4});
+        shows("edited");
+        DbError err;
+        QVERIFY2(ds->updateBatch(&err), qPrintable(err.message + QLatin1Char(' ') + err.cause));
+        shows("saved");
+        QVERIFY(ds->requery());
+        shows("read again");
+    }
+
     void batchWriteAndReread_data() { kvtest::addDbKinds(); }
     void batchWriteAndReread()
     {

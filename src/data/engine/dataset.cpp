@@ -416,6 +416,16 @@ struct Dataset::RowBlock {
     std::shared_ptr<cells::Arena> cells;
 };
 
+// The calculated fields' values of many rows: a row takes a run of slots when its first
+// calculated field is set, so that computing the rows allocates a block now and then rather
+// than once per row. Freed when the last row that holds slots in it is gone.
+struct Dataset::CalcBlock {
+    explicit CalcBlock(size_t n) : values(std::make_unique<QVariant[]>(n)), capacity(n) {}
+    std::unique_ptr<QVariant[]> values;
+    size_t capacity;
+    size_t used = 0;
+};
+
 // The query of an open dataset while rows remain to be read. Either a read on a connection
 // of its own (readers.h), read as far as the dataset needs, or the query on the dataset's own
 // connection, read whole when the dataset opens: its first row comes through the Qt query,
@@ -960,6 +970,7 @@ bool Dataset::open(DbError *err)
         fieldIndex_.insert(f.name.toLower(), int(fields_.size()));
         fields_.push_back(f);
     }
+    madeFields();
     ++rowGeneration_;
     set_ = RowSet{};
     editPending_.clear();
@@ -1057,6 +1068,7 @@ void Dataset::close()
     view_.clear();
     fields_.clear();
     fieldIndex_.clear();
+    madeFields();
     editBackup_.clear();
     editPending_.clear();
     editPackedRow_ = nullptr;
@@ -1359,6 +1371,50 @@ QVariant Dataset::cellAsRead(const Row &row, int idx) const
     return {};
 }
 
+QVariant Dataset::calcValue(const Row &row, int i) const
+{
+    const int slot = calcSlot_[size_t(i - dataFieldCount_)];
+    return row.data && slot >= 0 && slot < row.data->calcCount ? row.data->calc[slot] : QVariant();
+}
+
+QVariant &Dataset::calcSlot(Row &row, int i)
+{
+    if (!row.data)
+        row.data = std::make_unique<RowData>();
+    RowData &d = *row.data;
+    const int slot = calcSlot_[size_t(i - dataFieldCount_)];
+    if (slot >= d.calcCount) {
+        // The row's first calculated value (or a field declared since its others): a run of
+        // slots for every calculated field, from the block being filled.
+        const size_t want = size_t(calcSlots_);
+        if (!calcBlock_ || calcBlock_->used + want > calcBlock_->capacity) {
+            // Blocks grow from a few rows to 64 (some 30 kB: memory the heap has at hand).
+            calcBlockRows_ = calcBlock_ ? std::min<size_t>(calcBlockRows_ * 2, 64) : 16;
+            calcBlock_ = std::make_shared<CalcBlock>(want * calcBlockRows_);
+        }
+        QVariant *to = calcBlock_->values.get() + calcBlock_->used;
+        calcBlock_->used += want;
+        for (int k = 0; k < d.calcCount; ++k)
+            to[k] = std::move(d.calc[k]);
+        d.calc = to;
+        d.calcCount = calcSlots_;
+        d.calcBlock = calcBlock_;
+    }
+    return d.calc[slot];
+}
+
+void Dataset::madeFields()
+{
+    static quint64 stamps = 0;
+    fieldsStamp_ = fields_.empty() ? 0 : ++stamps;
+    calcSlot_.clear();
+    calcSlots_ = 0;
+    for (size_t i = size_t(dataFieldCount_); i < fields_.size(); ++i)
+        calcSlot_.push_back(fields_[i].kind == FieldKind::Calculated ? calcSlots_++ : -1);
+    // The rows of another opening keep the blocks they hold; new rows start a new one.
+    calcBlock_.reset();
+}
+
 QVariant Dataset::rawValue(const Row &row, int idx, int place) const
 {
     const FieldDef &f = fields_[size_t(idx)];
@@ -1381,8 +1437,7 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
         if (!row.calcValid) {
             const_cast<Dataset *>(this)->runCalc(const_cast<Row &>(row));
         }
-        const size_t slot = size_t(idx - dataFieldCount_);
-        return row.data && slot < row.data->calc.size() ? row.data->calc[slot] : QVariant();
+        return calcValue(row, idx);
     }
     case FieldKind::Lookup:
         return lookupValue(row, f, place);
@@ -1392,11 +1447,16 @@ QVariant Dataset::rawValue(const Row &row, int idx, int place) const
 
 QVariant Dataset::value(const QString &field) const
 {
+    KV_FOLLOW_MASTER(); // a detail that follows its master when asked: its fields as read then
+    return value(fieldIndex(field));
+}
+
+QVariant Dataset::value(int field) const
+{
     const Row *row = currentRow();
-    const int i = fieldIndex(field);
-    if (!row || i < 0)
+    if (!row || field < 0 || field >= int(fields_.size()))
         return {};
-    return rawValue(*row, i);
+    return rawValue(*row, field);
 }
 
 QVariant Dataset::valueAt(int row, int idx) const
@@ -1409,20 +1469,14 @@ QVariant Dataset::valueAt(int row, int idx) const
     return rawValue(*set_.rows[size_t(view_[size_t(row)])], idx, row);
 }
 
-QString Dataset::str(const QString &field) const
+namespace {
+// What str(), optNum() and flag() make of a value.
+QString textOf(const QVariant &v)
 {
-    const QVariant v = value(field);
     return v.isValid() ? v.toString().trimmed() : QString();
 }
-
-double Dataset::num(const QString &field) const
+std::optional<double> numberOf(const QVariant &v)
 {
-    return optNum(field).value_or(0.0);
-}
-
-std::optional<double> Dataset::optNum(const QString &field) const
-{
-    const QVariant v = value(field);
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     bool ok = false;
@@ -1431,8 +1485,44 @@ std::optional<double> Dataset::optNum(const QString &field) const
         return std::nullopt;
     return d;
 }
+} // namespace
+
+QString Dataset::str(const QString &field) const
+{
+    return textOf(value(field));
+}
+
+QString Dataset::str(int field) const
+{
+    return textOf(value(field));
+}
+
+double Dataset::num(const QString &field) const
+{
+    return numberOf(value(field)).value_or(0.0);
+}
+
+double Dataset::num(int field) const
+{
+    return numberOf(value(field)).value_or(0.0);
+}
+
+std::optional<double> Dataset::optNum(const QString &field) const
+{
+    return numberOf(value(field));
+}
+
+std::optional<double> Dataset::optNum(int field) const
+{
+    return numberOf(value(field));
+}
 
 bool Dataset::flag(const QString &field) const
+{
+    return normalize(value(field), FieldType::Bool).toBool();
+}
+
+bool Dataset::flag(int field) const
 {
     return normalize(value(field), FieldType::Bool).toBool();
 }
@@ -1521,14 +1611,27 @@ DbError refusal(const FieldDef &f, const QVariant &v, const std::function<QStrin
 bool Dataset::setValue(const QString &field, const QVariant &value)
 {
     const int i = fieldIndex(field);
-    if (i >= 0 && fields_[size_t(i)].kind == FieldKind::Data) {
+    if (i < 0) {
+        qWarning("Dataset %s: no field %s", qPrintable(name()), qPrintable(field));
+        return true;
+    }
+    return setValue(i, value);
+}
+
+bool Dataset::setValue(int i, const QVariant &value)
+{
+    if (i < 0 || i >= fieldCount()) {
+        qWarning("Dataset %s: no field number %d", qPrintable(name()), i);
+        return true;
+    }
+    if (fields_[size_t(i)].kind == FieldKind::Data) {
         if (DbError e = refusal(fields_[size_t(i)], value, [&] { return rangeFault(i, value); }); e.isSet()) {
             lastError_ = e;
             qWarning("Dataset %s: %s", qPrintable(name()), qPrintable(e.message));
             return false;
         }
     }
-    setField(field, value, true);
+    setField(i, value, true);
     return true;
 }
 
@@ -1558,16 +1661,25 @@ QString Dataset::rangeFault(int i, const QVariant &value)
 
 void Dataset::setCalc(const QString &field, const QVariant &value)
 {
-    setField(field, value, false);
-}
-
-void Dataset::setField(const QString &field, const QVariant &value, bool runRules)
-{
     const int i = fieldIndex(field);
     if (i < 0) {
         qWarning("Dataset %s: no field %s", qPrintable(name()), qPrintable(field));
         return;
     }
+    setField(i, value, false);
+}
+
+void Dataset::setCalc(int field, const QVariant &value)
+{
+    if (field < 0 || field >= fieldCount()) {
+        qWarning("Dataset %s: no field number %d", qPrintable(name()), field);
+        return;
+    }
+    setField(field, value, false);
+}
+
+void Dataset::setField(int i, const QVariant &value, bool runRules)
+{
     FieldDef &f = fields_[size_t(i)];
     if (f.kind == FieldKind::Lookup)
         return;
@@ -1587,12 +1699,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
             return;
         if (f.kind == FieldKind::Calculated) {
             // Its own slot: a packed row stays packed.
-            if (!row->data)
-                row->data = std::make_unique<RowData>();
-            std::vector<QVariant> &calc = row->data->calc;
-            if (calc.size() <= size_t(i - dataFieldCount_))
-                calc.resize(fields_.size() - size_t(dataFieldCount_));
-            calc[size_t(i - dataFieldCount_)] = value;
+            calcSlot(*row, i) = value;
         } else {
             materialize(*row); // a data field that the calculation sets: the row unpacked as ever
             storeValue(*row, i, value);
@@ -1650,7 +1757,7 @@ void Dataset::setField(const QString &field, const QVariant &value, bool runRule
     }
     if (const Rule *rule = rules[size_t(i)]) {
         if (ruleDepth_ >= 32) {
-            qWarning("Dataset %s: field rules nest too deep at %s", qPrintable(name()), qPrintable(field));
+            qWarning("Dataset %s: field rules nest too deep at %s", qPrintable(name()), qPrintable(f.name));
             return;
         }
         ++ruleDepth_;
@@ -2491,7 +2598,7 @@ bool Dataset::setColumn(const QString &field, const std::vector<int> &rows, cons
             cur_ = place;
             bof_ = eof_ = false;
             edit();
-            setField(field, values[qsizetype(k)], true);
+            setField(f, values[qsizetype(k)], true);
             if (!post(err)) {
                 cancel(); // the row as it was; the rows before it keep their values
                 ok = false;

@@ -179,6 +179,19 @@ public:
     // Value of the field before the edit began (the value read from the database for rows
     // not yet written).
     QVariant oldValue(const QString &field) const;
+    // The same by field index (fieldIndex(); -1 reads as an unknown field), for rules that
+    // read or set many fields of every row: their names found once per set of fields
+    // (FieldIndexes, data/engine/fieldindexes.h), not at every read.
+    QVariant value(int field) const;
+    QString str(int field) const;
+    double num(int field) const;
+    std::optional<double> optNum(int field) const;
+    bool flag(int field) const;
+    bool setValue(int field, const QVariant &value);
+    void setCalc(int field, const QVariant &value);
+    // Names the fields as they are now: it changes whenever they are made again (an open, a
+    // close), and two sets of fields never share it in a process. 0 while closed.
+    quint64 fieldsStamp() const { return fieldsStamp_; }
 
     // Values of any visible row without moving (for grids and reports).
     QVariant valueAt(int row, int fieldIdx) const;
@@ -323,10 +336,15 @@ signals:
 
 private:
     using FieldValues = std::vector<std::pair<int, QVariant>>; // a few fields of a row: field → value
+    struct CalcBlock;
     struct RowData {
         std::vector<QVariant> values;      // data fields, once unpacked (empty while packed)
         std::vector<QVariant> original;    // data fields as read (empty for inserted rows)
-        std::vector<QVariant> calc;        // calculated and lookup slots (fields_[dataFieldCount_ + k])
+        // The calculated fields' values (`calcCount` slots: calcSlot_), made when the first is
+        // set, in a block that the rows of the dataset share (`calcBlock` holds it).
+        QVariant *calc = nullptr;
+        int calcCount = 0;
+        std::shared_ptr<CalcBlock> calcBlock;
         std::vector<char> blobLoaded;      // per lazy blob field
         // A row still packed keeps what changed beside its cells, while `values` is empty:
         // `stored`, the fields that a write changed since the row was read (with the cells, the
@@ -422,7 +440,12 @@ private:
     QString masterKeyString() const;
     QString effectiveSql() const;
     void storeValue(Row &row, int idx, const QVariant &v);
-    void setField(const QString &field, const QVariant &value, bool runRules);
+    void setField(int i, const QVariant &value, bool runRules);
+    // The fields made (an open) or gone (a close): their stamp and the calculated fields' slots.
+    void madeFields();
+    // The calculated field `i`'s value in a row (null when not set), and the slot it takes.
+    QVariant calcValue(const Row &row, int i) const;
+    QVariant &calcSlot(Row &row, int i);
     // Why `value` cannot go into data field `i` (its column's range); empty when it can.
     QString rangeFault(int i, const QVariant &value);
     Row *currentRow() const;
@@ -465,6 +488,13 @@ private:
 
     std::vector<FieldDef> fields_;
     int dataFieldCount_ = 0;
+    quint64 fieldsStamp_ = 0;                    // see fieldsStamp()
+    // Of each field after the data fields: its slot in RowData::calc (a calculated field), or
+    // -1 (a lookup field: looked up when read, never kept in a row).
+    std::vector<int> calcSlot_;
+    int calcSlots_ = 0;                          // the calculated fields
+    std::shared_ptr<CalcBlock> calcBlock_;       // where the next row's calculated fields go
+    size_t calcBlockRows_ = 0;                   // rows the next block holds
     int queryColumns_ = 0;                       // data columns of the query
     int cellColumns_ = 0;                        // columns stored in Row::raw (the data, the version)
     bool rowVersion_ = false;                    // rows carry the server's row version

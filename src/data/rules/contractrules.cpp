@@ -2,6 +2,7 @@
 #include "data/rules/quotationrules.h"
 
 #include "data/engine/db.h"
+#include "data/engine/fieldindexes.h"
 #include "data/session.h"
 #include "data/rules/cataloguerules.h"
 #include "data/rules/commodity.h"
@@ -43,16 +44,60 @@ void packingRules(Dataset &lines, const std::function<void(Dataset &)> &afterPac
     lines.onChange(QStringLiteral("qtyctn"), afterPacking);
 }
 
-void setBuildUp(Dataset &d, const PriceBuildUp &b)
+// The calculated fields of a price build-up, in the order of PriceBuildUp.
+QStringList buildUpFields()
 {
-    rio::calc(d, QStringLiteral("fob"), b.fob);
-    rio::calc(d, QStringLiteral("freight"), b.freight);
-    rio::calc(d, QStringLiteral("fee"), b.fee);
-    rio::calc(d, QStringLiteral("profit"), b.profit);
-    rio::calc(d, QStringLiteral("premium"), b.premium);
-    rio::calc(d, QStringLiteral("commission"), b.commission);
-    rio::calc(d, QStringLiteral("price"), b.price);
+    return {QStringLiteral("fob"), QStringLiteral("freight"), QStringLiteral("fee"), QStringLiteral("profit"),
+            QStringLiteral("premium"), QStringLiteral("commission"), QStringLiteral("price")};
 }
+
+// `fields`: the indexes of buildUpFields().
+void setBuildUp(Dataset &d, const int *fields, const PriceBuildUp &b)
+{
+    rio::calc(d, fields[0], b.fob);
+    rio::calc(d, fields[1], b.freight);
+    rio::calc(d, fields[2], b.fee);
+    rio::calc(d, fields[3], b.profit);
+    rio::calc(d, fields[4], b.premium);
+    rio::calc(d, fields[5], b.commission);
+    rio::calc(d, fields[6], b.price);
+}
+
+// What the lines' figures read of a quotation or contract header: the pricing parameters
+// (`commissionField`: "crate" on quotations, "commission" on contracts), a contract's
+// discount and kind. Its fields found once per set of fields of the header, as the line rules
+// read it for every line.
+class HeaderReader {
+public:
+    explicit HeaderReader(const QString &commissionField)
+        : fields_({QStringLiteral("rate"), QStringLiteral("usdrate1"), QStringLiteral("metric"), QStringLiteral("frtway"),
+                   QStringLiteral("frate"), QStringLiteral("feerate"), QStringLiteral("lrrate"), QStringLiteral("irate"),
+                   commissionField, QStringLiteral("prcsize"), QStringLiteral("discount"), QStringLiteral("cntr_type")})
+    {
+    }
+    PriceParams params(const Dataset &h) const
+    {
+        const std::vector<int> &f = fields_.of(h);
+        PriceParams p;
+        p.rate = h.num(f[Rate]);
+        p.usdrate1 = h.num(f[Usdrate1]);
+        p.metric = h.str(f[Metric]);
+        p.frtway = h.str(f[Frtway]);
+        p.frate = h.num(f[Frate]);
+        p.feerate = h.num(f[Feerate]);
+        p.lrrate = h.num(f[Lrrate]);
+        p.irate = h.num(f[Irate]);
+        p.crate = h.num(f[Commission]);
+        p.prcsize = int(h.num(f[Prcsize]));
+        return p;
+    }
+    Real discount(const Dataset &h) const { return h.num(fields_.of(h)[Discount]); }
+    ContractKind kind(const Dataset *h) const { return h ? contractKind(h->str(fields_.of(*h)[CntrType])) : ContractKind::Other; }
+
+private:
+    enum Field { Rate, Usdrate1, Metric, Frtway, Frate, Feerate, Lrrate, Irate, Commission, Prcsize, Discount, CntrType };
+    FieldIndexes fields_;
+};
 
 // Numbers of the lines' rows read in place (nothing is computed or kept in a row), the
 // fields found once; as Dataset::num reads them (empty or not a number: 0).
@@ -99,50 +144,110 @@ QString exportUnitField(const Dataset &lines)
     return lines.hasField(QStringLiteral("ckpunit")) ? QStringLiteral("ckpunit") : QStringLiteral("punit");
 }
 
-// What a quotation line's figures are computed from: the current row's values.
-QuotationLineInput quotationLineInput(const Dataset &d)
-{
-    QuotationLineInput in;
-    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
-    in.height = d.num(QStringLiteral("height")); in.grsctn = d.num(QStringLiteral("grsctn"));
-    in.netctn = d.num(QStringLiteral("netctn")); in.packnum = d.num(QStringLiteral("packnum"));
-    in.qtyctn = d.num(QStringLiteral("qtyctn"));
-    const QList<QString> purchase = quotationPurchaseFields();
-    in.gcprice = d.num(purchase[QGcprice]); in.mod = d.num(purchase[QMod]); in.taxrate = d.num(purchase[QTaxrate]);
-    return in;
-}
-
-// The same for a contract line of any kind.
-ContractLineInput contractLineInput(const Dataset &d)
-{
-    ContractLineInput in;
-    in.length = d.num(QStringLiteral("length")); in.width = d.num(QStringLiteral("width"));
-    in.height = d.num(QStringLiteral("height")); in.packnum = d.num(QStringLiteral("packnum"));
-    in.grsctn = d.num(QStringLiteral("grsctn")); in.netctn = d.num(QStringLiteral("netctn"));
-    in.qtyctn = d.num(QStringLiteral("qtyctn")); in.gcprice = d.num(QStringLiteral("gcprice"));
-    in.unitprice = d.num(QStringLiteral("unitprice"));
-    in.punit = d.str(QStringLiteral("punit"));
-    in.ckprice = rio::opt(d, QStringLiteral("ckprice"));
-    in.ckpunit = d.str(exportUnitField(d));
-    const QList<QString> purchase = contractPurchaseFields();
-    in.yjcgdj = d.num(purchase[CYjcgdj]); in.quantity = d.num(purchase[CQuantity]);
-    in.ghrmb = d.num(purchase[CGhrmb]); in.taxrate = d.num(purchase[CTaxrate]);
-    in.declaredPrice = d.num(QStringLiteral("报关单价"));
-    return in;
-}
-
-// A contract's parameters of its lines' figures.
-ContractHeaderParams contractHeaderParams(const Dataset *h, const RuleContext &ctx)
-{
-    ContractHeaderParams hp;
-    hp.kind = kindOf(h);
-    if (h) {
-        hp.price = priceParams(*h, QStringLiteral("commission"));
-        hp.discount = h->num(QStringLiteral("discount"));
+// A quotation line's calculated fields (the lines' calculated-fields rule): what they are
+// computed from read from the current row, the figures set, each by field index. The rule
+// runs for every line: the fields of the lines and of their header are found by name once per
+// set of fields, not at each read.
+class QuotationLineCalc {
+public:
+    void operator()(Dataset &d, const RuleContext &ctx) const
+    {
+        const std::vector<int> &f = inputs_.of(d);
+        QuotationLineInput in;
+        in.length = d.num(f[Length]); in.width = d.num(f[Width]); in.height = d.num(f[Height]);
+        in.grsctn = d.num(f[Grsctn]); in.netctn = d.num(f[Netctn]); in.packnum = d.num(f[Packnum]);
+        in.qtyctn = d.num(f[Qtyctn]);
+        in.gcprice = d.num(f[Purchase + QGcprice]); in.mod = d.num(f[Purchase + QMod]);
+        in.taxrate = d.num(f[Purchase + QTaxrate]);
+        const Dataset *h = d.master();
+        const QuotationLineFigures q = quotationLineFigures(in, h ? header_.params(*h) : PriceParams{}, vat(ctx));
+        const std::vector<int> &out = figures_.of(d);
+        rio::calc(d, out[Meas], q.meas);
+        rio::calc(d, out[Gross], q.gross);
+        rio::calc(d, out[Net], q.net);
+        rio::calc(d, out[Meas1], q.meas1);
+        rio::calc(d, out[Yjghamt], q.yjghamt);
+        rio::calc(d, out[Tax], q.tax);
+        setBuildUp(d, &out[BuildUp], q.build);
     }
-    hp.vatPercent = vat(ctx);
-    return hp;
-}
+    static QStringList figures()
+    {
+        return QStringList{QStringLiteral("meas"), QStringLiteral("gross"), QStringLiteral("net"), QStringLiteral("meas1"),
+                           QStringLiteral("yjghamt"), QStringLiteral("tax")}
+               + buildUpFields();
+    }
+
+private:
+    enum Input { Length, Width, Height, Grsctn, Netctn, Packnum, Qtyctn, Purchase };
+    enum Figure { Meas, Gross, Net, Meas1, Yjghamt, Tax, BuildUp };
+    FieldIndexes inputs_{QStringList{QStringLiteral("length"), QStringLiteral("width"), QStringLiteral("height"),
+                                     QStringLiteral("grsctn"), QStringLiteral("netctn"), QStringLiteral("packnum"),
+                                     QStringLiteral("qtyctn")}
+                         + quotationPurchaseFields()};
+    FieldIndexes figures_{figures()};
+    HeaderReader header_{QStringLiteral("crate")};
+};
+
+// The same for the lines of a contract of any kind.
+class ContractLineCalc {
+public:
+    void operator()(Dataset &d, const RuleContext &ctx) const
+    {
+        const std::vector<int> &f = inputs_.of(d);
+        ContractLineInput in;
+        in.length = d.num(f[Length]); in.width = d.num(f[Width]); in.height = d.num(f[Height]);
+        in.packnum = d.num(f[Packnum]); in.grsctn = d.num(f[Grsctn]); in.netctn = d.num(f[Netctn]);
+        in.qtyctn = d.num(f[Qtyctn]); in.gcprice = d.num(f[Gcprice]); in.unitprice = d.num(f[Unitprice]);
+        in.punit = d.str(f[Punit]);
+        if (const auto ckprice = d.optNum(f[Ckprice]))
+            in.ckprice = *ckprice;
+        // The export line's own price unit (a looked-up field), or the line's where the lines have none.
+        in.ckpunit = d.str(f[Ckpunit] >= 0 ? f[Ckpunit] : f[Punit]);
+        in.yjcgdj = d.num(f[Purchase + CYjcgdj]); in.quantity = d.num(f[Purchase + CQuantity]);
+        in.ghrmb = d.num(f[Purchase + CGhrmb]); in.taxrate = d.num(f[Purchase + CTaxrate]);
+        in.declaredPrice = d.num(f[DeclaredPrice]);
+        const Dataset *h = d.master();
+        ContractHeaderParams hp;
+        hp.kind = header_.kind(h);
+        if (h) {
+            hp.price = header_.params(*h);
+            hp.discount = header_.discount(*h);
+        }
+        hp.vatPercent = vat(ctx);
+        const ContractLineFigures c = contractLineFigures(in, hp);
+        const std::vector<int> &out = figures_.of(d);
+        rio::calc(d, out[Measctn], c.measctn);
+        rio::calc(d, out[Gross], c.gross);
+        rio::calc(d, out[Net], c.net);
+        setBuildUp(d, &out[BuildUp], c.build);
+        rio::calc(d, out[DiscountPrice], c.discountPrice);
+        rio::calc(d, out[Ckamt], c.ckamt);
+        rio::calc(d, out[Gcamt], c.gcamt);
+        rio::calc(d, out[Yjghamt], c.yjghamt);
+        rio::calc(d, out[Tax], c.tax);
+        rio::calc(d, out[Ghtax], c.ghtax);
+        rio::calc(d, out[DeclaredAmount], c.declaredAmount);
+    }
+    static QStringList figures()
+    {
+        return QStringList{QStringLiteral("measctn"), QStringLiteral("gross"), QStringLiteral("net")} + buildUpFields()
+               + QStringList{QStringLiteral("disCountPrice"), QStringLiteral("ckamt"), QStringLiteral("gcamt"),
+                             QStringLiteral("yjghamt"), QStringLiteral("tax"), QStringLiteral("ghtax"), QStringLiteral("报关金额")};
+    }
+
+private:
+    enum Input { Length, Width, Height, Packnum, Grsctn, Netctn, Qtyctn, Gcprice, Unitprice, Punit, Ckprice, Ckpunit,
+                 DeclaredPrice, Purchase };
+    enum Figure { Measctn, Gross, Net, BuildUp, DiscountPrice = BuildUp + 7, Ckamt, Gcamt, Yjghamt, Tax, Ghtax, DeclaredAmount };
+    FieldIndexes inputs_{QStringList{QStringLiteral("length"), QStringLiteral("width"), QStringLiteral("height"),
+                                     QStringLiteral("packnum"), QStringLiteral("grsctn"), QStringLiteral("netctn"),
+                                     QStringLiteral("qtyctn"), QStringLiteral("gcprice"), QStringLiteral("unitprice"),
+                                     QStringLiteral("punit"), QStringLiteral("ckprice"), QStringLiteral("ckpunit"),
+                                     QStringLiteral("报关单价")}
+                         + contractPurchaseFields()};
+    FieldIndexes figures_{figures()};
+    HeaderReader header_{QStringLiteral("commission")};
+};
 
 // A figure as its calculated field holds it (stored precision; none counts 0 in a sum).
 Real asStored(const Opt &x) { return x ? Real(num::toStored(*x)) : Real(0); }
@@ -482,18 +587,7 @@ void calculateContractCost(Dataset &header, const ContractLineSums &sums)
 
 PriceParams priceParams(const Dataset &h, const QString &commissionField)
 {
-    PriceParams p;
-    p.rate = h.num(QStringLiteral("rate"));
-    p.usdrate1 = h.num(QStringLiteral("usdrate1"));
-    p.metric = h.str(QStringLiteral("metric"));
-    p.frtway = h.str(QStringLiteral("frtway"));
-    p.frate = h.num(QStringLiteral("frate"));
-    p.feerate = h.num(QStringLiteral("feerate"));
-    p.lrrate = h.num(QStringLiteral("lrrate"));
-    p.irate = h.num(QStringLiteral("irate"));
-    p.crate = h.num(commissionField);
-    p.prcsize = int(h.num(QStringLiteral("prcsize")));
-    return p;
+    return HeaderReader(commissionField).params(h);
 }
 
 void setForecastRates(Dataset &header, const RuleContext &ctx)
@@ -514,19 +608,8 @@ void setForecastRates(Dataset &header, const RuleContext &ctx)
 
 void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
 {
-    rio::declare(lines, {"meas", "gross", "net", "meas1", "yjghamt", "tax", "fob", "freight", "fee",
-                         "profit", "premium", "commission", "price"});
-    lines.setCalcRule([ctx](Dataset &d) {
-        const Dataset *h = d.master();
-        const QuotationLineFigures f = quotationLineFigures(quotationLineInput(d), h ? priceParams(*h, QStringLiteral("crate")) : PriceParams{}, vat(ctx));
-        rio::calc(d, QStringLiteral("meas"), f.meas);
-        rio::calc(d, QStringLiteral("gross"), f.gross);
-        rio::calc(d, QStringLiteral("net"), f.net);
-        rio::calc(d, QStringLiteral("meas1"), f.meas1);
-        rio::calc(d, QStringLiteral("yjghamt"), f.yjghamt);
-        rio::calc(d, QStringLiteral("tax"), f.tax);
-        setBuildUp(d, f.build);
-    });
+    rio::declare(lines, QuotationLineCalc::figures());
+    lines.setCalcRule([ctx, calc = QuotationLineCalc()](Dataset &d) { calc(d, ctx); });
     rio::onChanges(lines, {"MOD", "unitprice", "usdprice", "punit"}, [](Dataset &d) {
         d.setValue("amount", num::toStored(quotationAmount(d.num("MOD"), d.num("unitprice"), d.str("punit"))));
         rio::setIf(d, "packnum", cartonCount(d.num("MOD"), d.num("qtyctn")));
@@ -563,27 +646,22 @@ void installQuotationLineRules(Dataset &lines, const RuleContext &ctx)
 // ---- contract lines -----------------------------------------------------------------------
 void installContractLineRules(Dataset &lines, const RuleContext &ctx)
 {
-    rio::declare(lines, {"measctn", "gross", "net", "fob", "freight", "fee", "profit", "premium",
-                         "commission", "price", "disCountPrice", "ckamt", "gcamt", "yjghamt", "tax",
-                         "ghtax", QStringLiteral("报关金额")});
-    lines.setCalcRule([ctx](Dataset &d) {
-        const ContractLineFigures f = contractLineFigures(contractLineInput(d), contractHeaderParams(d.master(), ctx));
-        rio::calc(d, QStringLiteral("measctn"), f.measctn);
-        rio::calc(d, QStringLiteral("gross"), f.gross);
-        rio::calc(d, QStringLiteral("net"), f.net);
-        setBuildUp(d, f.build);
-        rio::calc(d, QStringLiteral("disCountPrice"), f.discountPrice);
-        rio::calc(d, QStringLiteral("ckamt"), f.ckamt);
-        rio::calc(d, QStringLiteral("gcamt"), f.gcamt);
-        rio::calc(d, QStringLiteral("yjghamt"), f.yjghamt);
-        rio::calc(d, QStringLiteral("tax"), f.tax);
-        rio::calc(d, QStringLiteral("ghtax"), f.ghtax);
-        rio::calc(d, QStringLiteral("报关金额"), f.declaredAmount);
-    });
-    auto amountRule = [](Dataset &d) {
+    rio::declare(lines, ContractLineCalc::figures());
+    lines.setCalcRule([ctx, calc = ContractLineCalc()](Dataset &d) { calc(d, ctx); });
+    // What the rules of a repriced line read of it and of its header (every line of a
+    // repricing runs them), found once per set of fields.
+    struct AmountFields {
+        enum { Unitprice, Quantity, Punit, Amount };
+        FieldIndexes line{{QStringLiteral("unitprice"), QStringLiteral("quantity"), QStringLiteral("punit"), QStringLiteral("amount")}};
+        HeaderReader header{QStringLiteral("commission")};
+    };
+    const auto fields = std::make_shared<const AmountFields>();
+    auto amountRule = [fields](Dataset &d) {
         const Dataset *h = d.master();
-        const Real price = discountedPrice(d.num("unitprice"), h ? h->num("discount") : 0);
-        d.setValue("amount", num::toStored(contractLineAmount(d.num("quantity"), price, d.str("punit"))));
+        const std::vector<int> &f = fields->line.of(d);
+        const Real price = discountedPrice(d.num(f[AmountFields::Unitprice]), h ? fields->header.discount(*h) : 0);
+        d.setValue(f[AmountFields::Amount],
+                   num::toStored(contractLineAmount(d.num(f[AmountFields::Quantity]), price, d.str(f[AmountFields::Punit]))));
     };
     lines.onChange("quantity", [ctx, amountRule](Dataset &d) {
         amountRule(d);
@@ -619,10 +697,10 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
                 .has_value();
         });
     });
-    rio::onChanges(lines, {"unitprice", "punit"}, [amountRule](Dataset &d) {
+    rio::onChanges(lines, {"unitprice", "punit"}, [amountRule, fields](Dataset &d) {
         amountRule(d);
         const Dataset *h = d.master();
-        if (kindOf(h) == ContractKind::Purchase)
+        if (fields->header.kind(h) == ContractKind::Purchase)
             d.setValue("djrmb", num::toStored(rmbUnitPrice(d.num("unitprice"), h->str("curency"), h->num("yjrate"))));
     });
     packingRules(lines, [](Dataset &d) {
@@ -645,11 +723,11 @@ void installContractLineRules(Dataset &lines, const RuleContext &ctx)
         if (kindOf(d.master()) == ContractKind::Purchase)
             rio::setIf(d, "unitprice", purchasePriceFromExport(d.num("ckprice"), d.num("rate")));
     });
-    lines.onChange("amount", [ctx](Dataset &d) {
+    lines.onChange("amount", [ctx, fields](Dataset &d) {
         Dataset *h = d.master();
         // The header's amount is the total of its lines, saved or not.
         contractAmountChanged(d);
-        if (kindOf(h) != ContractKind::Purchase)
+        if (fields->header.kind(h) != ContractKind::Purchase)
             return;
         d.setValue("ghrmb", num::toStored(rmbAmount(d.num("amount"), h->str("curency"), h->num("yjrate"))));
         if (!ctx.pending)

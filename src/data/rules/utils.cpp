@@ -343,6 +343,11 @@ void calc(Dataset &ds, const QString &field, const num::Opt &x)
     ds.setCalc(field, x ? QVariant(num::toStored(*x)) : QVariant());
 }
 
+void calc(Dataset &ds, int field, const num::Opt &x)
+{
+    ds.setCalc(field, x ? QVariant(num::toStored(*x)) : QVariant());
+}
+
 void setIf(Dataset &ds, const QString &field, const num::Opt &x)
 {
     if (x)

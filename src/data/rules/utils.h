@@ -140,6 +140,7 @@ namespace kv::rules::rio {
 num::Opt opt(const Dataset &ds, const QString &field);
 // A calculated field: the value, or empty.
 void calc(Dataset &ds, const QString &field, const num::Opt &x);
+void calc(Dataset &ds, int field, const num::Opt &x); // by index (FieldIndexes)
 // A data field set with its rules when a value was computed (else it keeps its own).
 void setIf(Dataset &ds, const QString &field, const num::Opt &x);
 // Declares calculated fields the dataset does not have yet.

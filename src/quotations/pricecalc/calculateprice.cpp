@@ -49,17 +49,38 @@ const CalculatorSpec &contractCalculator()
     return spec;
 }
 
-CalculatorInputs calculatorInputs(const Dataset &header, const Dataset &lines, const CalculatorSpec &spec)
+namespace {
+
+// The fields that the checks read, found once for every line.
+struct InputFields {
+    InputFields(const Dataset &header, const Dataset &lines, const CalculatorSpec &spec)
+        : qtyctn(lines.fieldIndex(QStringLiteral("qtyctn"))), gcprice(lines.fieldIndex(QStringLiteral("gcprice"))),
+          volume(lines.fieldIndex(spec.volumeField)), grsctn(lines.fieldIndex(QStringLiteral("grsctn"))),
+          rate(header.fieldIndex(QStringLiteral("rate"))), usdrate1(header.fieldIndex(QStringLiteral("usdrate1"))),
+          frtway(header.fieldIndex(QStringLiteral("frtway")))
+    {
+    }
+    int qtyctn, gcprice, volume, grsctn, rate, usdrate1, frtway;
+};
+
+CalculatorInputs inputsOf(const Dataset &header, const Dataset &lines, const InputFields &f)
 {
     CalculatorInputs in;
-    in.qtyctn = lines.num(QStringLiteral("qtyctn"));
-    in.gcprice = lines.num(QStringLiteral("gcprice"));
-    in.volume = lines.num(spec.volumeField);
-    in.grsctn = lines.num(QStringLiteral("grsctn"));
-    in.rate = header.num(QStringLiteral("rate"));
-    in.usdrate1 = header.num(QStringLiteral("usdrate1"));
-    in.frtway = header.str(QStringLiteral("frtway"));
+    in.qtyctn = lines.num(f.qtyctn);
+    in.gcprice = lines.num(f.gcprice);
+    in.volume = lines.num(f.volume);
+    in.grsctn = lines.num(f.grsctn);
+    in.rate = header.num(f.rate);
+    in.usdrate1 = header.num(f.usdrate1);
+    in.frtway = header.str(f.frtway);
     return in;
+}
+
+} // namespace
+
+CalculatorInputs calculatorInputs(const Dataset &header, const Dataset &lines, const CalculatorSpec &spec)
+{
+    return inputsOf(header, lines, InputFields(header, lines, spec));
 }
 
 std::optional<CalculatorProblem> firstProblem(const CalculatorInputs &in)
@@ -139,17 +160,23 @@ CalculatorResult applyCalculatedPrices(Dataset &header, Dataset &lines, const Ca
         // The contract's amount is summed once, after the last line.
         const rules::ContractTotalHeld total(lines);
         const int n = lines.recordCount();
+        const InputFields inputs(header, lines, spec);
+        const auto field = [&lines](const char *name) { return lines.fieldIndex(QLatin1String(name)); };
+        const int quantity = field("quantity"), freight = field("freight"), premium = field("premium"),
+                  ticked = field("update_new"), item = field("item"), gsitem = field("gsitem"), unitprice = field("unitprice"),
+                  price = field("price");
+        shares.reserve(n);
         for (int i = 0; i < n; ++i) {
             lines.moveTo(i);
             // Every line counts its freight and insurance, ticked or not; one without them adds nothing.
-            shares.append({lines.num(QStringLiteral("quantity")), lines.num(QStringLiteral("freight")), lines.num(QStringLiteral("premium"))});
-            if (!lines.flag(QStringLiteral("update_new")))
+            shares.append({lines.num(quantity), lines.num(freight), lines.num(premium)});
+            if (!lines.flag(ticked))
                 continue;
-            if (const auto problem = firstProblem(calculatorInputs(header, lines, spec))) {
-                result.skipped.append({lines.num(QStringLiteral("item")), lines.str(QStringLiteral("gsitem")), problem->message});
+            if (const auto problem = firstProblem(inputsOf(header, lines, inputs))) {
+                result.skipped.append({lines.num(item), lines.str(gsitem), problem->message});
                 continue;
             }
-            lines.setValue(QStringLiteral("unitprice"), lines.value(QStringLiteral("price")));
+            lines.setValue(unitprice, lines.value(price));
             lines.post();
             ++result.updated;
         }
