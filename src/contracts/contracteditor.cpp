@@ -163,13 +163,13 @@ forms::LineGrid *ContractEditor::lineGrid() const
 void ContractEditor::commitLineEdit() const
 {
     if (grid_)
-        commitLineEdit();
+        grid_->commitEdit();
 }
 
 void ContractEditor::cancelLineEdit() const
 {
     if (grid_)
-        cancelLineEdit();
+        grid_->cancelEdit();
 }
 
 void ContractEditor::showLinesPage()

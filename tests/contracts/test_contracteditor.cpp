@@ -495,15 +495,21 @@ private slots:
         QCOMPARE(cell(1, "color"), QStringLiteral("RED"));
         QCOMPARE(grid->footerValue(QStringLiteral("quantity")), 300.0); // 100 + 200: line 3 is gone
 
-        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"));
+        kvtest::clickAndType(grid, 1, QStringLiteral("khitem"), QStringLiteral("K-2"));
+        QCOMPARE(cell(1, "khitem"), QStringLiteral("K-2"));
+        // A cell still being typed in when a line command comes: the command takes it in first.
+        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"), true);
+        ed->runCommand(int(C::AddLine));
+        QCOMPARE(shown->rowCount(), 3);
         QCOMPARE(cell(0, "khitem"), QStringLiteral("K-1"));
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         const auto stored = [&](double item, const char *field) {
             return one(db, QStringLiteral("select %1 from cdetails where cntr_id='LATE-1' and item=:i").arg(QLatin1String(field)), {{QStringLiteral("i"), item}}).toString();
         };
         QCOMPARE(stored(1, "khitem"), QStringLiteral("K-1"));
+        QCOMPARE(stored(2, "khitem"), QStringLiteral("K-2"));
         QCOMPARE(stored(2, "color"), QStringLiteral("RED"));
-        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='LATE-1'")), 2);
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='LATE-1' and gsitem='G2'")), 0); // deleted
     }
 
     // Two people: an export line that the other person's purchase lines are bought for asks

@@ -1142,13 +1142,19 @@ private slots:
         QCOMPARE(cell(1, "color"), QStringLiteral("RED"));
         QCOMPARE(grid->footerValue(QStringLiteral("quantity")), 30.0); // 10 + 20: line 3 is gone
 
-        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"));
+        kvtest::clickAndType(grid, 1, QStringLiteral("khitem"), QStringLiteral("K-2"));
+        QCOMPARE(cell(1, "khitem"), QStringLiteral("K-2"));
+        // A cell still being typed in when a line command comes: the command takes it in first.
+        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"), true);
+        ed->runCommand(int(P::AddLine));
+        QCOMPARE(shown->rowCount(), 3);
         QCOMPARE(cell(0, "khitem"), QStringLiteral("K-1"));
         QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
         const QVariantMap c{{QStringLiteral("c"), no}};
         QCOMPARE(one(db, QStringLiteral("select khitem from cdetails where cntr_id=:c and item=1"), c).toString(), QStringLiteral("K-1"));
+        QCOMPARE(one(db, QStringLiteral("select khitem from cdetails where cntr_id=:c and item=2"), c).toString(), QStringLiteral("K-2"));
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where cntr_id=:c and item=2"), c).toString(), QStringLiteral("RED"));
-        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c"), c), 2);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c and gsitem='G3'"), c), 0); // deleted
         closeQuietly(ed);
     }
 
