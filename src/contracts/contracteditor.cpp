@@ -118,7 +118,7 @@ bool ContractEditor::isDirty() const
 
 void ContractEditor::addLine()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     DbError err;
     const bool added = contracts::addLine(*lines_, *contract_, &err);
     showNewLine(added, err);
@@ -128,7 +128,7 @@ void ContractEditor::addLine()
 
 void ContractEditor::insertLine()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     DbError err;
     showNewLine(contracts::insertLine(*lines_, *contract_, &err), err);
 }
@@ -140,21 +140,48 @@ void ContractEditor::showNewLine(bool added, const DbError &err)
         return;
     }
     showLinesPage();
-    grid_->view()->setCurrentIndex(grid_->model()->index(lines_->recNo(), grid_->columnIndex(QStringLiteral("gsitem"))));
-    grid_->view()->setFocus();
+    forms::LineGrid *grid = lineGrid();
+    grid->view()->setCurrentIndex(grid->model()->index(lines_->recNo(), grid->columnIndex(QStringLiteral("gsitem"))));
+    grid->view()->setFocus();
+}
+
+void ContractEditor::addLinesPage(const QString &caption, std::function<QWidget *(QWidget *page)> build)
+{
+    linesPage_ = pageBuilds_.add(pages_, caption, [this, build = std::move(build)](QWidget *page) {
+        QWidget *content = build(page);
+        linesPageBuilt();
+        return content;
+    });
+}
+
+forms::LineGrid *ContractEditor::lineGrid() const
+{
+    pageBuilds_.need(linesPage_);
+    return grid_;
+}
+
+void ContractEditor::commitLineEdit() const
+{
+    if (grid_)
+        grid_->commitEdit();
+}
+
+void ContractEditor::cancelLineEdit() const
+{
+    if (grid_)
+        grid_->cancelEdit();
 }
 
 void ContractEditor::showLinesPage()
 {
-    if (pages_ && grid_ && grid_->parentWidget())
-        for (int i = 0; i < pages_->count(); ++i)
-            if (pages_->widget(i)->isAncestorOf(grid_))
-                pages_->setCurrentIndex(i);
+    if (pages_ && linesPage_ >= 0)
+        pages_->setCurrentIndex(linesPage_); // builds the page when it shows first
+    lineGrid();
 }
 
 void ContractEditor::copyLine()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     DbError err;
     if (!copyCurrentLine(*lines_, documentKind().lineCopyFields, &err))
         showMessage(this, messageTitle(), err.message.isEmpty() ? Dataset::updateErrorText() : err.message);
@@ -167,14 +194,14 @@ void ContractEditor::deleteLine()
     const int kind = documentKind().moduleCode;
     if (!confirmDelete(*lines_, lineDeleteQuestion(*lines_, number(), kind == 4 || kind == 6 || kind == 11)))
         return;
-    grid_->cancelEdit();
+    cancelLineEdit();
     deletions_.deleteCurrent(*lines_);
     linesShownChanged();
 }
 
 void ContractEditor::undoDelete()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     deletions_.undo(*lines_);
     linesShownChanged();
 }
@@ -202,13 +229,13 @@ QList<QVariant> ContractEditor::deletedLineIds() const
 
 void ContractEditor::sortLines()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     reorderKeepingLine(*lines_, [this](DbError *err) { return SetOrder(*lines_, contract_->str(QStringLiteral("paixv")), err); });
 }
 
 void ContractEditor::refreshFromCatalogue()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     if (quotations::TfrmRefreshcom::run(this, {.lines = lines_, .moduleCode = documentKind().moduleCode, .documentNo = number()}))
         CalculateCost();
 }
@@ -247,7 +274,7 @@ ContractLineOpener ContractEditor::lineOpener()
 
 void ContractEditor::showLineWindow(bool modal)
 {
-    grid_->commitEdit();
+    commitLineEdit();
     if (lines_->isEmpty()) {
         showMessage(this, messageTitle(), QStringLiteral("没有商品资料可以显示。"));
         return;
@@ -263,19 +290,19 @@ void ContractEditor::showLineWindow(bool modal)
 
 void ContractEditor::showDelivery()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     TfrmCntrdelivery::open(lineOpener());
 }
 
 void ContractEditor::showPackings()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     TfrmPkdetails::open(lineOpener());
 }
 
 void ContractEditor::showRequirements()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     openLineRequirements(this, sides_, lines_, number());
 }
 
@@ -292,13 +319,13 @@ void ContractEditor::addRequirementWrites(QList<GroupWrite> &writes) const { sid
 
 void ContractEditor::showMarkRows()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     TfrmCntrMark::open(lineOpener());
 }
 
 void ContractEditor::showLineMarks()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     TfrmMatou::open(lineOpener());
 }
 
@@ -383,7 +410,7 @@ void ContractEditor::openLineSource(int command, const QString &picker)
 {
     if (!mayChange(command))
         return;
-    grid_->commitEdit();
+    commitLineEdit();
     forms::openPicker(picker, this, lineSourceTarget(command));
     activate();
     linesShownChanged();
@@ -410,7 +437,7 @@ quotations::ExcelCommandContext ContractEditor::excelContext(int layout, bool pr
         return contractExcelRefusal(documentKind(), rights().exportRight, approvalSwitch(), contract_->str(QStringLiteral("zt")));
     };
     c.saveFirst = [this] {
-        grid_->commitEdit();
+        commitLineEdit();
         commitControls();
         return isReadOnly() || save();
     };
@@ -419,7 +446,7 @@ quotations::ExcelCommandContext ContractEditor::excelContext(int layout, bool pr
 
 void ContractEditor::updateCatalogue()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     linesources::openCatalogueUpdate(this, linesources::headerLineTarget(documentKind().moduleCode, contract_, lines_));
 }
 
@@ -430,7 +457,7 @@ void ContractEditor::openDataChoice(int command)
 
 void ContractEditor::removeAllLines()
 {
-    grid_->cancelEdit();
+    cancelLineEdit();
     if (lines_->state() == DsState::Insert)
         lines_->cancel();
     removeDeletedLines();
@@ -481,7 +508,7 @@ void ContractEditor::withdrawReview()
 void ContractEditor::deleteContractWith(const QString &question, const std::function<bool(const Db &, DbError *)> &remove)
 {
     QPointer<Dataset> list = this->list();
-    grid_->cancelEdit();
+    cancelLineEdit();
     deletingContract_ = true;
     if (deleteRecord(question, remove)) {
         if (contract_)

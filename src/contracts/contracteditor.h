@@ -16,6 +16,7 @@
 #include "data/engine/dataset.h"
 #include "data/rules/contractrules.h"
 #include "linesources/linetarget.h"
+#include "forms/deferredpages.h"
 #include "forms/messages.h"
 #include "forms/picktarget.h"
 #include "lists/documenteditor.h"
@@ -53,7 +54,9 @@ class ContractEditor : public lists::DocumentEditor {
 public:
     QString number() const;
     forms::Form *form() const { return form_; }
-    forms::LineGrid *lineGrid() const { return grid_; }
+    // The lines' grid. Its page is built when it first shows or code asks for the grid here
+    // (what needs only the rows reads the lines' dataset).
+    forms::LineGrid *lineGrid() const;
     QTabWidget *pages() const { return pages_; }
     QToolButton *reviewButton() const { return reviewButton_; }
     QToolButton *withdrawReviewButton() const { return withdrawReviewButton_; }
@@ -138,6 +141,13 @@ protected:
     // The buttons of the lines' column "制作要求": a button opens the requirements of its line
     // through the editor's `command` (refused as the command is).
     void addRequirementsButtons(int command);
+    // Adds the page of the lines' grid under `caption`, built by `build` when it first shows or
+    // lineGrid() is asked; `linesPageBuilt()` then gives the grid the window's state.
+    void addLinesPage(const QString &caption, std::function<QWidget *(QWidget *page)> build);
+    virtual void linesPageBuilt() {}
+    // Ends (cancels) the cell edit in the lines' grid; nothing was typed into a grid not built.
+    void commitLineEdit() const;
+    void cancelLineEdit() const;
     // Shows the page of the line grid.
     void showLinesPage();
     // The lines shown changed (a deletion or its undo): the figures follow.
@@ -198,8 +208,11 @@ protected:
     Dataset *marks_[4] = {};        // adoCntrmark1 .. adoCntrMark4
     LineSideRows *sides_ = nullptr; // the lines' requirements, plans, sizes, order assortments
     forms::Form *form_ = nullptr;
-    forms::LineGrid *grid_ = nullptr;
+    forms::LineGrid *grid_ = nullptr; // null until the lines' page is built: lineGrid()
     QTabWidget *pages_ = nullptr;
+    // The pages built when they first show: the lines' and those of each editor.
+    mutable forms::DeferredPages pageBuilds_;
+    int linesPage_ = -1;
     QToolButton *reviewButton_ = nullptr;
     QToolButton *withdrawReviewButton_ = nullptr;
     // Stored lines deleted since the last save: hidden until the save removes them, so that

@@ -9,6 +9,12 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace kv::forms {
 
 namespace {
@@ -26,6 +32,36 @@ QString commonCharacters()
     return rtf::fromGbk(text);
 }
 
+// The heap memory a window is made of, its backing store among it, asked of the system once
+// now and kept: each page the process first writes costs a trap into the kernel (20-50 us on
+// some virtual machines; the first editor writes some 2,000 new pages, each one opened after it
+// a new backing store of some 900). The allocator then hands out blocks up to 32 MB from this
+// heap and keeps up to 64 MB of it free rather than giving it back, so a closed window's
+// memory, its backing store too, serves the next without new pages.
+void keepWindowMemory()
+{
+#if defined(__GLIBC__)
+    constexpr int kLargestFromHeap = 32 << 20;
+    constexpr int kKeptFree = 64 << 20;
+    constexpr size_t kPrepared = 16u << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, kKeptFree);
+    if (void *block = malloc(kPrepared)) {
+#ifndef MADV_POPULATE_WRITE
+        constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older kernels refuse it
+#endif
+        const auto page = quintptr(sysconf(_SC_PAGESIZE));
+        const quintptr from = (quintptr(block) + page - 1) & ~(page - 1);
+        const quintptr to = (quintptr(block) + kPrepared) & ~(page - 1);
+        // All the pages in one call; where the kernel refuses that, one write to each.
+        if (to <= from || madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0)
+            for (quintptr at = from; at < to; at += page)
+                *reinterpret_cast<volatile char *>(at) = 0;
+        free(block);
+    }
+#endif
+}
+
 } // namespace
 
 void prepareWindows()
@@ -34,6 +70,7 @@ void prepareWindows()
     if (done)
         return;
     done = true;
+    keepWindowMemory();
     // Every dialog and window opened from now on has its backing store's pages asked for at
     // once, as the editors do for theirs.
     prepareEveryFirstPaint();

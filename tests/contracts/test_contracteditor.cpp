@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -452,6 +453,63 @@ private slots:
         QCOMPARE(sideRows(db, f->line2), 5);
         QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='LINE-1'")), 2);
         QCOMPARE(one(db, QStringLiteral("select color from cdetails where id=:id"), {{QStringLiteral("id"), f->line3}}).toString(), QStringLiteral("RED"));
+    }
+
+    // The lines' page is built when its tab is first clicked: it shows the rows as the window
+    // holds them then (a line changed and a line deleted before), a cell typed there goes with
+    // the save beside those changes.
+    void linesPageBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void linesPageBuiltWhenShown()
+    {
+        CONTRACT_ENV(env);
+        const Db &db = env->db;
+        QVERIFY(addContract(db, QStringLiteral("LATE-1")));
+        kvtest::MessageBoxes boxes;
+        TfrmContractEdit *ed = openContract(QStringLiteral("LATE-1"));
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QCOMPARE(ed->pages()->tabText(1), QStringLiteral("商品名细"));
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("DBGrid1")));
+
+        // Line 2 changed and line 3 deleted while the page is not built.
+        Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstCdetails"));
+        QVERIFY(goToItem(lines, 2));
+        lines->edit();
+        lines->setValue(QStringLiteral("color"), QStringLiteral("RED"));
+        QVERIFY(lines->post());
+        QVERIFY(goToItem(lines, 3));
+        ed->deleteLine();
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("DBGrid1")));
+
+        QTabBar *tabs = ed->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(ed->pages()->currentIndex(), 1);
+        auto *grid = ed->findChild<forms::LineGrid *>(QStringLiteral("DBGrid1"));
+        QVERIFY(grid && grid->isVisible());
+        QCOMPARE(ed->lineGrid(), grid);
+        QAbstractItemModel *shown = grid->view()->model();
+        const auto cell = [&](int row, const char *field) { return shown->index(row, grid->columnIndex(QString::fromLatin1(field))).data().toString(); };
+        QCOMPARE(shown->rowCount(), 2);
+        QCOMPARE(cell(0, "color"), QString());
+        QCOMPARE(cell(1, "color"), QStringLiteral("RED"));
+        QCOMPARE(grid->footerValue(QStringLiteral("quantity")), 300.0); // 100 + 200: line 3 is gone
+
+        kvtest::clickAndType(grid, 1, QStringLiteral("khitem"), QStringLiteral("K-2"));
+        QCOMPARE(cell(1, "khitem"), QStringLiteral("K-2"));
+        // A cell still being typed in when a line command comes: the command takes it in first.
+        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"), true);
+        ed->runCommand(int(C::AddLine));
+        QCOMPARE(shown->rowCount(), 3);
+        QCOMPARE(cell(0, "khitem"), QStringLiteral("K-1"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        const auto stored = [&](double item, const char *field) {
+            return one(db, QStringLiteral("select %1 from cdetails where cntr_id='LATE-1' and item=:i").arg(QLatin1String(field)), {{QStringLiteral("i"), item}}).toString();
+        };
+        QCOMPARE(stored(1, "khitem"), QStringLiteral("K-1"));
+        QCOMPARE(stored(2, "khitem"), QStringLiteral("K-2"));
+        QCOMPARE(stored(2, "color"), QStringLiteral("RED"));
+        QCOMPARE(kvtest::countOf(db, QStringLiteral("select count(*) from cdetails where cntr_id='LATE-1' and gsitem='G2'")), 0); // deleted
     }
 
     // Two people: an export line that the other person's purchase lines are bought for asks

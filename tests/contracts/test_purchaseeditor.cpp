@@ -1098,6 +1098,66 @@ private slots:
         closeQuietly(ed);
     }
 
+    // The lines' page, like the two above, is built when its tab is first clicked: it shows the
+    // lines as held then (one changed, one deleted before), and a cell typed there goes with
+    // the save beside those changes.
+    void linesPageBuiltWhenShown_data() { kvtest::addDbKinds(); }
+    void linesPageBuiltWhenShown()
+    {
+        PURCHASE_ENV(env);
+        const Db &db = env->db;
+        const QString no = QStringLiteral("P-LATE");
+        QVERIFY(addPurchaseContract(db, no, QString(), QStringLiteral("委托加工")));
+        for (int item = 1; item <= 3; ++item)
+            QVERIFY(addPurchaseLine(db, no, item, QStringLiteral("G%1").arg(item), {{QStringLiteral("quantity"), 10 * item}}).isValid());
+        kvtest::MessageBoxes boxes;
+        TfrmPurchaseEdit *ed = openPurchase(no, 13);
+        QVERIFY(ed);
+        ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ed));
+        QVERIFY(!ed->isReadOnly());
+        QCOMPARE(ed->pages()->tabText(1), QStringLiteral("商品名细"));
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("DBGridEh1")));
+
+        Dataset *lines = dtmdlBusiness->dataset(QStringLiteral("adodtstCdetails"));
+        QVERIFY(goToItem(lines, 2));
+        lines->edit();
+        lines->setValue(QStringLiteral("color"), QStringLiteral("RED"));
+        QVERIFY(lines->post());
+        QVERIFY(goToItem(lines, 3));
+        ed->deleteLine();
+        QVERIFY(!ed->findChild<forms::LineGrid *>(QStringLiteral("DBGridEh1")));
+
+        QTabBar *tabs = ed->pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(ed->pages()->currentIndex(), 1);
+        auto *grid = ed->findChild<forms::LineGrid *>(QStringLiteral("DBGridEh1"));
+        QVERIFY(grid && grid->isVisible());
+        QCOMPARE(ed->lineGrid(), grid);
+        QVERIFY(ed->rateBox() && ed->rateBox()->isVisible());
+        QAbstractItemModel *shown = grid->view()->model();
+        const auto cell = [&](int row, const char *field) { return shown->index(row, grid->columnIndex(QString::fromLatin1(field))).data().toString(); };
+        QCOMPARE(shown->rowCount(), 2);
+        QCOMPARE(cell(0, "gsitem"), QStringLiteral("G1"));
+        QCOMPARE(cell(1, "color"), QStringLiteral("RED"));
+        QCOMPARE(grid->footerValue(QStringLiteral("quantity")), 30.0); // 10 + 20: line 3 is gone
+
+        kvtest::clickAndType(grid, 1, QStringLiteral("khitem"), QStringLiteral("K-2"));
+        QCOMPARE(cell(1, "khitem"), QStringLiteral("K-2"));
+        // A cell still being typed in when a line command comes: the command takes it in first.
+        kvtest::clickAndType(grid, 0, QStringLiteral("khitem"), QStringLiteral("K-1"), true);
+        ed->runCommand(int(P::AddLine));
+        QCOMPARE(shown->rowCount(), 3);
+        QCOMPARE(cell(0, "khitem"), QStringLiteral("K-1"));
+        QVERIFY2(ed->save(), qPrintable(boxes.shown.join(QLatin1Char('|'))));
+        const QVariantMap c{{QStringLiteral("c"), no}};
+        QCOMPARE(one(db, QStringLiteral("select khitem from cdetails where cntr_id=:c and item=1"), c).toString(), QStringLiteral("K-1"));
+        QCOMPARE(one(db, QStringLiteral("select khitem from cdetails where cntr_id=:c and item=2"), c).toString(), QStringLiteral("K-2"));
+        QCOMPARE(one(db, QStringLiteral("select color from cdetails where cntr_id=:c and item=2"), c).toString(), QStringLiteral("RED"));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from cdetails where cntr_id=:c and gsitem='G3'"), c), 0); // deleted
+        closeQuietly(ed);
+    }
+
     void opensByKind_data() { kvtest::addDbKinds(); }
     void opensByKind()
     {

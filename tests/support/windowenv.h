@@ -182,6 +182,24 @@ inline void typeCell(kv::forms::LineGrid *grid, const QString &field, const QStr
     grid->commitEdit();
 }
 
+// Types `text` into the cell of `field` on `row` as a user does: a click on the cell, the keys
+// (the first opens the cell's editor), then Tab, which commits it (nothing else is asked of the
+// grid); with `leaveOpen` the cell's editor stays open with the text, as when a command comes.
+inline void clickAndType(kv::forms::LineGrid *grid, int row, const QString &field, const QString &text, bool leaveOpen = false)
+{
+    QTableView *view = grid->view();
+    const QModelIndex cell = view->model()->index(row, grid->columnIndex(field));
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QCOMPARE(view->currentIndex(), cell);
+    QTest::keyClicks(view, text.left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != view, qPrintable(field));
+    QTest::keyClicks(editor, text.mid(1));
+    if (!leaveOpen)
+        QTest::keyClick(editor, Qt::Key_Tab);
+}
+
 } // namespace kvtest
 
 // The window environment of the database that `kind` names ("sqlite", "postgres"; a fresh

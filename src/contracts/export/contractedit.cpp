@@ -104,8 +104,8 @@ void TfrmContractEdit::build()
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildHeader(pages_), QStringLiteral("概况"));
-    pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
-    // The pages behind the header and the lines are built when they first show.
+    // The pages behind the header are built when they first show.
+    addLinesPage(QStringLiteral("商品名细"), [this](QWidget *page) { return buildLines(page); });
     attachmentTab_ = pageBuilds_.add(pages_, QStringLiteral("附加信息"), [this](QWidget *page) { return buildAttachments(page); });
     stocking_ = new Dataset(db, QStringLiteral("adoBeihuo"), this);
     prepareStocking(*stocking_);
@@ -231,7 +231,7 @@ void TfrmContractEdit::buildToolBar()
         {.id = int(C::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
          .run = [this] { updateCatalogue(); }},
         {.id = int(C::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
-             if (forms::runColumnDialog(this, columns_, *grid_))
+             if (forms::runColumnDialog(this, columns_, *lineGrid()))
                  hidePrices();
          }, .use = CommandUse::Always, .guarded = false},
         {.id = int(C::SortLines), .caption = QStringLiteral("商品排序"), .run = [this] { sortLines(); }, .use = CommandUse::Always},
@@ -265,7 +265,7 @@ void TfrmContractEdit::buildToolBar()
 
 void TfrmContractEdit::showDescription()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     quotations::MemoWindow::showFor(this, lines_, quotations::descriptionMemo(),
                                     [this] { return refusalToChange(int(C::Description)); });
 }
@@ -294,15 +294,16 @@ void TfrmContractEdit::priceCheck()
         showMessage(this, messageTitle(), QStringLiteral("你没有计算价格的权限，请与系统管理员联系."));
         return;
     }
-    grid_->commitEdit();
+    commitLineEdit();
     quotations::CheckPriceRequest r;
     r.heading = QStringLiteral("当前出口合同:");
     r.number = number();
     r.lines = lines_;
     r.quantityField = QStringLiteral("quantity");
-    r.volume = grid_->footerValue(QStringLiteral("meas"));
-    r.gross = grid_->footerValue(QStringLiteral("gross"));
-    r.net = grid_->footerValue(QStringLiteral("net"));
+    const forms::LineGrid *grid = lineGrid();
+    r.volume = grid->footerValue(QStringLiteral("meas"));
+    r.gross = grid->footerValue(QStringLiteral("gross"));
+    r.net = grid->footerValue(QStringLiteral("net"));
     r.readHeader(*contract_);
     if (quotations::TfrmCheckPrice::run(this, r))
         CalculateCost();
@@ -310,7 +311,7 @@ void TfrmContractEdit::priceCheck()
 
 void TfrmContractEdit::priceCalculator()
 {
-    grid_->commitEdit();
+    commitLineEdit();
     quotations::CalculatorRequest r{.spec = &quotations::contractCalculator(), .header = contract_, .lines = lines_,
                                     .viewScope = rights().viewScope, .purchase = hasRight(Right::caigou),
                                     .sales = hasRight(Right::xiaoshou)};
@@ -468,7 +469,8 @@ void TfrmContractEdit::applyReadOnly(bool readOnly)
     const forms::ApprovalState s = approvalStateNow();
     setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
-    grid_->setReadOnly(readOnly);
+    if (grid_)
+        grid_->setReadOnly(readOnly);
     if (attachmentPage_)
         attachmentPage_->setReadOnly(readOnly);
     stateLabel_->setText(contract_->str(QStringLiteral("zt")));
@@ -487,17 +489,28 @@ void TfrmContractEdit::onActivate()
         lines_->setFieldFormat(QStringLiteral("unitprice"), rules::unitPriceFormat(decimals));
     applyColumns();
     CalculateCost();
-    grid_->view()->viewport()->update();
+    if (grid_)
+        grid_->view()->viewport()->update();
+}
+
+void TfrmContractEdit::linesPageBuilt()
+{
+    // The grid takes the window's state of now: read-only, the kind's columns, the rights.
+    grid_->setReadOnly(isReadOnly());
+    applyColumns();
 }
 
 void TfrmContractEdit::applyColumns()
 {
     // The columns after the listed ones keep what they were declared with; the listed ones
-    // show as the section of the contract's own kind says; then the rights.
-    for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, !c.hidden);
-    columns_.read(kind().columnSection);
-    columns_.apply(*grid_);
+    // show as the section of the contract's own kind says; then the rights. A grid not built
+    // yet takes them when it is.
+    if (grid_) {
+        for (const forms::LineColumn &c : grid_->columns())
+            grid_->setColumnVisible(c.field, !c.hidden);
+        columns_.read(kind().columnSection);
+        columns_.apply(*grid_);
+    }
     hidePrices();
 }
 
@@ -505,7 +518,8 @@ void TfrmContractEdit::hidePrices()
 {
     // The price columns and profit figures by their declarations; the supplier page's
     // supplier as the lines' 供货厂商.
-    grid_->applySight(sight());
+    if (grid_)
+        grid_->applySight(sight());
     form_->applySight(sight());
     if (supplierGrid_)
         supplierGrid_->setColumnVisible(QStringLiteral("supplier"), forms::sees(sight(), priceColumnSights().value(QStringLiteral("供货厂商"))));
@@ -603,7 +617,7 @@ void TfrmContractEdit::CalculateCost()
 
 bool TfrmContractEdit::outputCommand(ContractOutput command)
 {
-    grid_->commitEdit();
+    commitLineEdit();
     commitControls();
     ContractOutputContext c;
     c.kind = &kind();

@@ -104,6 +104,7 @@ protected:
     QList<GroupWrite> recordWrites() override;
     void loaded() override;
     int addLineCommand() const override;
+    void linesPageBuilt() override;
 
     // The read-only view on rows of its own (TfrmContractEdit1): its line menu opens the
     // delivery and requirement windows read-only and leaves out "删除打印重复资料", which
@@ -138,7 +139,6 @@ private:
     Dataset *supplierLines_ = nullptr; // the purchase lines that serve the contract
     int stockingPage_ = -1, supplierPage_ = -1;
     forms::DeferredReads pageReads_; // the two pages above, read when first shown
-    forms::DeferredPages pageBuilds_; // the attachments and the two pages above, built when first shown
     forms::LineGrid *supplierGrid_ = nullptr;
     QComboBox *formatBox_ = nullptr;
     QToolButton *excelButton_ = nullptr;

@@ -42,6 +42,7 @@ QWidget *TfrmContractEdit::buildLines(QWidget *parent)
         {.caption = QStringLiteral("单价折扣率"), .field = QStringLiteral("discount"), .control = forms::Control::Number,
          .objectName = QStringLiteral("DBEdit24")},
     }, 3, host));
+    top->setReadOnly(isReadOnly());
     connect(this, &EditorBase::readOnlyChanged, top, [top](bool ro) { top->setReadOnly(ro); });
 
     const QStringList units = quotations::columnValues(dtmdlBusiness->adodtstUnit, QStringLiteral("unit_e"));

@@ -90,9 +90,9 @@ void TfrmPurchaseEdit::build()
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->addTab(buildHeader(pages_), QStringLiteral("合同概况"));
-    pages_->addTab(buildLines(pages_), QStringLiteral("商品名细"));
-    // The materials and the follow-ups are built when their page first shows; they take the
-    // window's read-only state then.
+    // The lines, the materials and the follow-ups are built when their page first shows; they
+    // take the window's read-only state then.
+    addLinesPage(QStringLiteral("商品名细"), [this](QWidget *page) { return buildLines(page); });
     materialsPage_ = pageBuilds_.add(pages_, QStringLiteral("进口料件"), [this](QWidget *page) {
         QWidget *grid = buildMaterials(page);
         materialGrid_->setReadOnly(isReadOnly());
@@ -109,6 +109,8 @@ void TfrmPurchaseEdit::build()
     setCentralWidget(pages_);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     connect(pages_, &QTabWidget::currentChanged, this, [this](int i) { pageChanged(i); });
+    // The header's figures follow the lines held.
+    connect(lines_, &Dataset::rowRemoved, this, [this](int) { linesShownChanged(); });
 
     connect(contract_, &Dataset::rowChanged, this, [this](int) { headerChanged(); });
     connect(contract_, &Dataset::currentChanged, this, [this](int) { headerChanged(); });
@@ -221,7 +223,7 @@ void TfrmPurchaseEdit::buildToolBar()
         {.id = int(P::UpdateCatalogue), .caption = QStringLiteral("更新商品库"), .toolTip = QStringLiteral("将所显示的商品资料更新到商品库中"),
          .run = [this] { updateCatalogue(); }},
         {.id = int(P::Columns), .caption = QStringLiteral("自定义设置列"), .run = [this] {
-             if (forms::runColumnDialog(this, columns_, *grid_))
+             if (forms::runColumnDialog(this, columns_, *lineGrid()))
                  hidePrices();
          }, .use = CommandUse::Always, .guarded = false},
         {.id = int(P::ShowAttachment), .caption = QStringLiteral("显示附加信息"), .run = [this] { followUpPage()->openFile(); },
@@ -390,11 +392,13 @@ void TfrmPurchaseEdit::applyReadOnly(bool readOnly)
     const forms::ApprovalState s = approvalStateNow();
     setWindowTitle(kind().windowCaption(readOnly, number()));
     form_->setReadOnly(readOnly);
-    lineTop_->setReadOnly(readOnly);
-    grid_->setReadOnly(readOnly);
+    if (grid_) {
+        lineTop_->setReadOnly(readOnly);
+        grid_->setReadOnly(readOnly);
+        rateBox_->setReadOnly(readOnly);
+    }
     if (materialGrid_)
         materialGrid_->setReadOnly(readOnly);
-    rateBox_->setReadOnly(readOnly);
     // Follow-up notes may be added to an approved contract by who may change it.
     if (followUpPage_)
         followUpPage_->setReadOnly(commandRefusal(int(P::AddFollowUp)).has_value());
@@ -412,7 +416,18 @@ void TfrmPurchaseEdit::onActivate()
     applyKind();
     applyColumns();
     CalculateCost();
-    grid_->view()->viewport()->update();
+    if (grid_)
+        grid_->view()->viewport()->update();
+}
+
+void TfrmPurchaseEdit::linesPageBuilt()
+{
+    // The page takes the window's state of now: read-only, the kind's columns, the rights.
+    const bool readOnly = isReadOnly();
+    lineTop_->setReadOnly(readOnly);
+    grid_->setReadOnly(readOnly);
+    rateBox_->setReadOnly(readOnly);
+    applyColumns();
 }
 
 void TfrmPurchaseEdit::applyKind()
@@ -425,19 +440,24 @@ void TfrmPurchaseEdit::applyColumns()
 {
     // The columns after the listed ones keep what they were declared with; the listed ones
     // show as the section of the contract's own kind says; then the rights.
-    for (const forms::LineColumn &c : grid_->columns())
-        grid_->setColumnVisible(c.field, !c.hidden);
-    columns_.read(kind().columnSection);
-    columns_.apply(*grid_);
+    // A grid not built yet takes them when it is.
+    if (grid_) {
+        for (const forms::LineColumn &c : grid_->columns())
+            grid_->setColumnVisible(c.field, !c.hidden);
+        columns_.read(kind().columnSection);
+        columns_.apply(*grid_);
+    }
     hidePrices();
 }
 
 void TfrmPurchaseEdit::hidePrices()
 {
     // The price columns by the needs of the contract's kind, the profit figures by theirs.
+    form_->applySight(sight());
+    if (!grid_)
+        return;
     grid_->setSights(purchaseColumnSights(kind()));
     grid_->applySight(sight());
-    form_->applySight(sight());
     // The link refreshes the profit figures: it shows with them.
     costLabel_->setVisible(forms::sees(sight(), forms::Sees::ProfitOrManager));
 }
@@ -530,8 +550,7 @@ void TfrmPurchaseEdit::mailPartner()
 
 void TfrmPurchaseEdit::CalculateCost()
 {
-    if (grid_)
-        grid_->commitEdit();
+    commitLineEdit();
     DbError err;
     if (lineSums_ && !contracts::CalculateCost(*contract_, purchaseSums(*lineSums_), &err))
         statusBar()->showMessage(QStringLiteral("读取出口合同出错：") + err.message, 5000);

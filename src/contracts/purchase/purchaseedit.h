@@ -98,8 +98,9 @@ public:
     forms::LineGrid *materialGrid() const { return pageBuilds_.need(materialsPage_) ? materialGrid_ : nullptr; }
     quotations::FollowUpPage *followUpPage() const { return pageBuilds_.need(followUpsPage_) ? followUpPage_ : nullptr; }
     bool pageBuilt(int page) const { return pageBuilds_.built(page); }
-    QLineEdit *rateBox() const { return rateBox_; }
-    QLabel *costLabel() const { return costLabel_; }
+    // On the lines' page (built when asked).
+    QLineEdit *rateBox() const { return lineGrid() ? rateBox_ : nullptr; }
+    QLabel *costLabel() const { return lineGrid() ? costLabel_ : nullptr; }
 
 protected:
     QString readOnlyText() const override;
@@ -112,6 +113,7 @@ protected:
     void loaded() override;
     int addLineCommand() const override;
     void linesShownChanged() override;
+    void linesPageBuilt() override;
 
 private:
     explicit TfrmPurchaseEdit(QWidget *parent, Dataset *list);
@@ -149,7 +151,6 @@ private:
     forms::Form *lineTop_ = nullptr;
     forms::LineGrid *materialGrid_ = nullptr;
     quotations::FollowUpPage *followUpPage_ = nullptr;
-    mutable forms::DeferredPages pageBuilds_; // the materials and the follow-ups
     int materialsPage_ = -1, followUpsPage_ = -1;
     QLabel *stateLabel_ = nullptr;
     QComboBox *formatBox_ = nullptr;

@@ -157,8 +157,6 @@ QWidget *TfrmPurchaseEdit::buildLines(QWidget *parent)
     v->addWidget(grid_, 1);
     // A double click on a cell the grid does not edit opens the line window on that line.
     connect(grid_, &forms::LineGrid::rowActivated, this, [this](int) { runCommand(int(P::LineEditor)); });
-    // The header's figures follow the lines held.
-    connect(lines_, &Dataset::rowRemoved, this, [this](int) { linesShownChanged(); });
 
     // The grid's own menu: the line commands and those still to come.
     QList<int> menu;
@@ -251,7 +249,7 @@ void TfrmPurchaseEdit::importFromCatalogue() { openCatalogue(int(P::ImportFromCa
 void TfrmPurchaseEdit::linkExportLines()
 {
     commitControls();
-    grid_->commitEdit();
+    commitLineEdit();
     ExportLineIndex index;
     DbError err;
     if (!index.load(contract_->db(), contract_->value(QStringLiteral("wxht")).toString(), &err)) {
@@ -259,7 +257,8 @@ void TfrmPurchaseEdit::linkExportLines()
         return;
     }
     contracts::linkExportLines(*lines_, index);
-    grid_->view()->viewport()->update();
+    if (grid_)
+        grid_->view()->viewport()->update();
     CalculateCost();
     showMessage(this, messageTitle(), QStringLiteral("操作完成."));
 }
@@ -275,13 +274,13 @@ void TfrmPurchaseEdit::applyRateBox()
         showMessage(this, messageTitle(), *r);
         return;
     }
-    const auto rate = parseRate(rateBox_->text());
+    const auto rate = parseRate(rateBox()->text());
     if (!rate) {
         showMessage(this, messageTitle(), QStringLiteral("请输入汇率（大于0的数字）。"));
         rateBox_->setFocus();
         return;
     }
-    grid_->commitEdit();
+    commitLineEdit();
     applyRate(*lines_, *rate, int(contract_->num(QStringLiteral("prcsize"))));
     CalculateCost();
 }
@@ -292,7 +291,7 @@ void TfrmPurchaseEdit::showMarks()
 {
     if (lines_->isEmpty())
         return;
-    grid_->commitEdit();
+    commitLineEdit();
     // The generated marks of the current line first, while the contract may be changed.
     if (!isReadOnly() && contract_->flag(QStringLiteral("mkcategory"))) {
         const MarkSets sets = markSets();
@@ -311,7 +310,7 @@ void TfrmPurchaseEdit::showStandard()
 {
     if (lines_->isEmpty())
         return;
-    grid_->commitEdit();
+    commitLineEdit();
     // "技术标准": the technical standard of the current line; the text stays with the line's
     // pending changes until the contract is saved.
     QDialog dialog(this);

@@ -66,7 +66,7 @@ bool TfrmPurchaseEdit::contractGone() const
 
 bool TfrmPurchaseEdit::outputCommand(ContractOutput command)
 {
-    grid_->commitEdit();
+    commitLineEdit();
     commitControls();
     ContractOutputContext c;
     c.kind = &kind();
