@@ -25,9 +25,9 @@
 // --db keeps the generated SQLite file in FILE and uses it again when it is there (the sizes
 // are then those of the file), for runs under a profiler.
 //
-// KV_BENCH_CPU=1 adds per page the processor time of the first screen beside its floor's, which
-// a busy machine disturbs far less than the time passed; KV_BENCH_FAULTS=1 the new pages of
-// memory the first screen touched.
+// KV_BENCH_CPU=1 adds per page the processor time of the first screen, which a busy machine
+// disturbs far less than the time passed; KV_BENCH_FAULTS=1 the new pages of memory the first
+// screen touched. KV_SHOTS=folder saves a picture of each page's first screen.
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -251,6 +251,9 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     out.answer = ms(t);
     view->removeEventFilter(&answer);
     QApplication::processEvents(); // the work queued after the first screen
+    // KV_SHOTS naming a folder: a picture of the page as its first screen shows.
+    if (const QString shots = qEnvironmentVariable("KV_SHOTS"); !shots.isEmpty() && !toLastRow)
+        host->grab().save(QStringLiteral("%1/%2.png").arg(shots, caption));
     if (toLastRow) {
         page->dataset()->fetchAll();
         view->scrollToBottom();
@@ -386,11 +389,9 @@ int main(int argc, char **argv)
             const PageQuery q = queryOf(*d);
             int firstRows = 0, allRows = 0;
             // The first screen and its floor, in turns, the median of kRuns each.
-            std::vector<double> floors, loads, firsts, answers, paints, floorCpus, firstCpus, faults;
+            std::vector<double> floors, loads, firsts, answers, paints, firstCpus, faults;
             for (int run = 0; run < kRuns; ++run) {
-                const double cpuBefore = threadCpuMs();
                 floors.push_back(floor(q, kScreenRows, &firstRows));
-                floorCpus.push_back(threadCpuMs() - cpuBefore);
                 const Timing f = loadPage(&host, caption, false);
                 loads.push_back(f.load);
                 firsts.push_back(f.first);
@@ -408,12 +409,11 @@ int main(int argc, char **argv)
                    floorFirst, median(loads), first, floorFirst > 0 ? first / floorFirst : 0.0, median(answers), floorAll, shell, tm.last,
                    shell > 0 ? tm.last / shell : 0.0, median(paints),
                    tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
-            // KV_BENCH_CPU set: the processor time of the first screen and of its floor (on a
-            // busy machine the passed time also holds the waits for a processor); KV_BENCH_FAULTS
-            // set: the new pages of memory the first screen touched.
+            // KV_BENCH_CPU set: the processor time of the first screen (on a busy machine the
+            // passed time also holds the waits for a processor); KV_BENCH_FAULTS set: the new
+            // pages of memory the first screen touched.
             if (qEnvironmentVariableIsSet("KV_BENCH_CPU"))
-                printf("    (first screen %.1f ms of processor time, floor %.1f ms: %.1fx)\n", median(firstCpus),
-                       median(floorCpus), median(floorCpus) > 0 ? median(firstCpus) / median(floorCpus) : 0.0);
+                printf("    (first screen %.1f ms of processor time)\n", median(firstCpus));
             if (qEnvironmentVariableIsSet("KV_BENCH_FAULTS"))
                 printf("    (first screen: %.0f pages of new memory touched)\n", median(faults));
             if (!pictures && tm.last > slowestLast) {
