@@ -24,6 +24,10 @@
 //
 // --db keeps the generated SQLite file in FILE and uses it again when it is there (the sizes
 // are then those of the file), for runs under a profiler.
+//
+// KV_BENCH_CPU=1 adds per page the processor time of the first screen, which a busy machine
+// disturbs far less than the time passed; KV_BENCH_FAULTS=1 the new pages of memory the first
+// screen touched. KV_SHOTS=folder saves a picture of each page's first screen.
 #include "benchdb.h"
 #include "benchmodules.h"
 #include "data/databusiness.h"
@@ -208,6 +212,8 @@ PageQuery queryOf(const PageDescriptor &d)
 // "paint" is a second repaint of the first screen alone.
 struct Timing {
     double load = 0, first = 0, answer = 0, last = 0, paint = 0;
+    double firstCpu = 0;   // processor time of the first screen (KV_BENCH_CPU)
+    long firstFaults = 0;  // new pages of memory its first screen touched (KV_BENCH_FAULTS)
     int rows = 0;
     bool failed = false;
 };
@@ -218,6 +224,8 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     host->layout()->addWidget(page);
     page->show();
     QApplication::processEvents();
+    const double cpuBefore = threadCpuMs();
+    const long faultsBefore = minorFaults();
     QElapsedTimer t;
     t.start();
     page->load(contextOf(caption));
@@ -225,6 +233,8 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     QTableView *view = page->grid()->view();
     view->viewport()->repaint();
     out.first = ms(t);
+    out.firstCpu = threadCpuMs() - cpuBefore;
+    out.firstFaults = minorFaults() - faultsBefore;
     // A key pressed right after the first paint: answered when the grid receives it.
     struct Answer : QObject {
         bool seen = false;
@@ -241,6 +251,9 @@ Timing loadPage(QWidget *host, const QString &caption, bool toLastRow = true)
     out.answer = ms(t);
     view->removeEventFilter(&answer);
     QApplication::processEvents(); // the work queued after the first screen
+    // KV_SHOTS naming a folder: a picture of the page as its first screen shows.
+    if (const QString shots = qEnvironmentVariable("KV_SHOTS"); !shots.isEmpty() && !toLastRow)
+        host->grab().save(QStringLiteral("%1/%2.png").arg(shots, caption));
     if (toLastRow) {
         page->dataset()->fetchAll();
         view->scrollToBottom();
@@ -376,7 +389,7 @@ int main(int argc, char **argv)
             const PageQuery q = queryOf(*d);
             int firstRows = 0, allRows = 0;
             // The first screen and its floor, in turns, the median of kRuns each.
-            std::vector<double> floors, loads, firsts, answers, paints;
+            std::vector<double> floors, loads, firsts, answers, paints, firstCpus, faults;
             for (int run = 0; run < kRuns; ++run) {
                 floors.push_back(floor(q, kScreenRows, &firstRows));
                 const Timing f = loadPage(&host, caption, false);
@@ -384,6 +397,8 @@ int main(int argc, char **argv)
                 firsts.push_back(f.first);
                 answers.push_back(f.answer);
                 paints.push_back(f.paint);
+                firstCpus.push_back(f.firstCpu);
+                faults.push_back(double(f.firstFaults));
             }
             const double floorFirst = median(floors), first = median(firsts);
             const double floorAll = floor(q, -1, &allRows);
@@ -394,6 +409,13 @@ int main(int argc, char **argv)
                    floorFirst, median(loads), first, floorFirst > 0 ? first / floorFirst : 0.0, median(answers), floorAll, shell, tm.last,
                    shell > 0 ? tm.last / shell : 0.0, median(paints),
                    tm.failed ? "  LOAD ERROR" : allRows != tm.rows ? "  ROWS DIFFER" : "");
+            // KV_BENCH_CPU set: the processor time of the first screen (on a busy machine the
+            // passed time also holds the waits for a processor); KV_BENCH_FAULTS set: the new
+            // pages of memory the first screen touched.
+            if (qEnvironmentVariableIsSet("KV_BENCH_CPU"))
+                printf("    (first screen %.1f ms of processor time)\n", median(firstCpus));
+            if (qEnvironmentVariableIsSet("KV_BENCH_FAULTS"))
+                printf("    (first screen: %.0f pages of new memory touched)\n", median(faults));
             if (!pictures && tm.last > slowestLast) {
                 slowestLast = tm.last;
                 slowest = caption;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <ctime>
 
 namespace benchdata {
 
@@ -20,12 +21,14 @@ inline long minorFaults()
     return usage.ru_minflt;
 }
 
-// Processor time of the calling thread so far, user and system, in milliseconds.
+// Processor time of the calling thread so far, user and system, in milliseconds (the thread's
+// clock: getrusage counts in scheduler ticks of 4 ms on some kernels, coarser than a first
+// screen).
 inline double threadCpuMs()
 {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Inserts `n` rows with one prepared statement; `bind` fills row i.

@@ -87,19 +87,23 @@ bool paintTabFrame(QTabWidget *tabs, const QPaintEvent *event)
     return true;
 }
 
-// QScrollBar::paintEvent of a tall vertical bar while nothing of it is pressed or under the
-// pointer (the states that only the bar knows), in stretches of kScrollBarStretch rows down its
-// length, each painted by the style into a picture of its own size and copied. The picture
-// bounds every fill and line the style makes there (a clip would not: Fusion sets clips of its
-// own inside a scroll bar), so none reaches the engine's threads; the pixels are the same. A
-// horizontal bar is left to Qt: cut across its length, the rounded ends of its handle come out
-// a shade different at the cuts.
+// QScrollBar::paintEvent of a long bar while nothing of it is pressed or under the pointer (the
+// states that only the bar knows). A vertical bar is painted in stretches of kScrollBarStretch
+// rows down its length, each by the style into a picture of its own size and copied. The
+// picture bounds every fill and line the style makes there (a clip would not: Fusion sets clips
+// of its own inside a scroll bar), so none reaches the engine's threads; the pixels are the
+// same. A horizontal bar is not cut across its length (the rounded ends of its handle would come
+// out a shade different at the cuts): it is painted whole under a clip of its own rectangle.
+// Its lines run along the bar, a span per pixel, which the engine gives to its threads when
+// unclipped; clipped, even where Fusion replaces the clip with its own rectangles, they stay on
+// the painting thread, and the pixels are Qt's own.
 bool paintScrollBar(QScrollBar *bar)
 {
     QStyle *style = bar->style();
-    const int length = bar->height();
-    if (!isFusionStyle(style) || bar->orientation() != Qt::Vertical || length < kThreadedRows || bar->isSliderDown()
-        || bar->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    const int length = vertical ? bar->height() : bar->width();
+    if (!isFusionStyle(style) || length < kThreadedRows || bar->isSliderDown() || bar->underMouse()
+        || QGuiApplication::mouseButtons() != Qt::NoButton)
         return false;
     QStyleOptionSlider opt;
     ScrollBarOption::of(bar, &opt);
@@ -107,6 +111,13 @@ bool paintScrollBar(QScrollBar *bar)
         return false;
     opt.subControls = QStyle::SC_All;
     opt.activeSubControls = QStyle::SC_None;
+    if (!vertical) {
+        QPainter p(bar); // the bar's pen and font, as its own paint has them
+        p.setClipRect(bar->rect());
+        style->drawComplexControl(QStyle::CC_ScrollBar, &opt, &p, bar);
+        ++banded;
+        return true;
+    }
     const qreal ratio = bar->devicePixelRatio();
     QPainter out(bar);
     for (int at = 0; at < length; at += kScrollBarStretch) {

@@ -5,9 +5,11 @@
 // groove (a gradient down its length) paid for waking threads at every paint of every window.
 // The tab frame is painted by the style itself, the same option as the widget's own paint,
 // clipped to bands of 32 rows, each pixel once; a vertical scroll bar is painted by the style in
-// stretches of 64 rows, each into a picture of its own. The same pixels either way. Another
-// style, a tab widget in document mode, a low one, a horizontal or transient scroll bar or one
-// under the pointer or pressed paints as Qt paints it.
+// stretches of 64 rows, each into a picture of its own, and a long horizontal one (a wide grid's:
+// its lines along the bar went to the threads pixel by pixel) whole under a clip of its own
+// rectangle. The same pixels either way. Another style, a tab widget in document mode, a low
+// one, a short or transient scroll bar or one under the pointer or pressed paints as Qt paints
+// it.
 //
 //   paintInBands(window); // EditorBase does it for its window as it shows, DeferredPages for a
 //                         // page it builds, PageGrid for its views

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
+#include <optional>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -774,19 +775,29 @@ struct WidthStore {
 void PageGrid::keepLayoutInMainIni(const QString &section)
 {
     iniSection_ = section;
+    keptWidths_.clear();
     restoreWidths();
 }
 
 void PageGrid::restoreWidths()
 {
-    const WidthStore store(iniSection_);
+    // Every reset of the model (a page load makes three) gives the columns their widths again.
+    // The settings are read once per column: each reading of them asks the file system about
+    // the file, a few hundred microseconds of every load on some machines. The grid's own
+    // resizes go to the settings and here alike (saveWidth).
+    std::optional<WidthStore> store;
     const QStringList cols = model_->columns();
     restoring_ = true;
     for (int c = 0; c < cols.size(); ++c) {
-        const int w = store.settings->value(store.key(objectName(), cols[c]), 0).toInt();
-        if (w > 0) {
-            view_->setColumnWidth(c, w);
-            tree_->setColumnWidth(c, w);
+        auto kept = keptWidths_.constFind(cols[c]);
+        if (kept == keptWidths_.constEnd()) {
+            if (!store)
+                store.emplace(iniSection_);
+            kept = keptWidths_.insert(cols[c], store->settings->value(store->key(objectName(), cols[c]), 0).toInt());
+        }
+        if (*kept > 0) {
+            view_->setColumnWidth(c, *kept);
+            tree_->setColumnWidth(c, *kept);
         }
     }
     restoring_ = false;
@@ -799,6 +810,7 @@ void PageGrid::saveWidth(int section, int size)
     const QStringList cols = model_->columns();
     if (section < 0 || section >= cols.size())
         return;
+    keptWidths_.insert(cols[section], size);
     const WidthStore store(iniSection_);
     store.settings->setValue(store.key(objectName(), cols[section]), size);
 }

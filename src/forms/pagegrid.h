@@ -147,6 +147,7 @@ private:
     bool statistics_ = false;
     bool restoring_ = false;
     QString iniSection_; // non-empty: the widths live in main.ini under this section
+    QHash<QString, int> keptWidths_; // field → width as read from the settings or set since (0: none)
     bool syncing_ = false;
     // Header drag: the section pressed and where.
     int pressSection_ = -1;

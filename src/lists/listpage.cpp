@@ -748,11 +748,23 @@ bool GenericListPage::showSearchResult(const QString &sql, const QVariantMap &pa
 
 void GenericListPage::fitCaptions()
 {
-    // A column is at least as wide as its caption (a width the user chose is kept).
+    // A column is at least as wide as its caption (a width the user chose is kept). The
+    // captions repeat from load to load and page to page: each is measured once per font.
     QTableView *view = current().grid->view();
-    const QFontMetrics fm(view->horizontalHeader()->font());
+    const QFont font = view->horizontalHeader()->font();
+    static QHash<QString, int> advances;
+    static QString advancesFont;
+    if (const QString key = font.key(); key != advancesFont) {
+        advances.clear();
+        advancesFont = key;
+    }
+    const QFontMetrics fm(font);
     for (int c = 0; c < view->model()->columnCount(); ++c) {
-        const int need = fm.horizontalAdvance(view->model()->headerData(c, Qt::Horizontal).toString()) + 24;
+        const QString caption = view->model()->headerData(c, Qt::Horizontal).toString();
+        auto advance = advances.constFind(caption);
+        if (advance == advances.constEnd())
+            advance = advances.insert(caption, fm.horizontalAdvance(caption));
+        const int need = *advance + 24;
         if (view->columnWidth(c) < need)
             view->setColumnWidth(c, need);
     }

@@ -1,8 +1,9 @@
 // Tab frames painted in bands and scroll bars painted from kept pictures look as Qt paints them,
 // pixel for pixel: tab widgets of an editor's size and just tall enough, with their tabs above,
 // below and at the side, disabled, in another palette, and (Qt's paint) low or in document
-// mode; scroll bars at their start, middle and end, upside down, disabled, just tall enough,
-// and (Qt's paint) low or horizontal. A page built when first shown paints so too.
+// mode; scroll bars, vertical and horizontal, at their start, middle and end, upside down,
+// disabled, just long enough, and (Qt's paint) short. A page built when first shown paints so
+// too.
 #include "forms/bandedpaint.h"
 #include "forms/deferredpages.h"
 
@@ -145,7 +146,14 @@ private slots:
         QTest::newRow("disabled") << int(Qt::Vertical) << QSize(16, 600) << 300 << false << false << true;
         QTest::newRow("just tall enough") << int(Qt::Vertical) << QSize(16, 97) << 300 << false << true << true;
         QTest::newRow("low, Qt's paint") << int(Qt::Vertical) << QSize(16, 90) << 300 << false << true << false;
-        QTest::newRow("horizontal, Qt's paint") << int(Qt::Horizontal) << QSize(900, 16) << 300 << false << true << false;
+        // A wide grid's horizontal bar: painted whole under a clip of its rectangle.
+        QTest::newRow("horizontal, at the start") << int(Qt::Horizontal) << QSize(1180, 16) << 0 << false << true << true;
+        QTest::newRow("horizontal, in the middle") << int(Qt::Horizontal) << QSize(900, 16) << 300 << false << true << true;
+        QTest::newRow("horizontal, at the end") << int(Qt::Horizontal) << QSize(2400, 16) << 1999 << false << true << true;
+        QTest::newRow("horizontal, inverted") << int(Qt::Horizontal) << QSize(900, 16) << 977 << true << true << true;
+        QTest::newRow("horizontal, disabled") << int(Qt::Horizontal) << QSize(900, 16) << 300 << false << false << true;
+        QTest::newRow("horizontal, just wide enough") << int(Qt::Horizontal) << QSize(97, 16) << 300 << false << true << true;
+        QTest::newRow("horizontal, short, Qt's paint") << int(Qt::Horizontal) << QSize(90, 16) << 300 << false << true << false;
     }
     void scrollBars()
     {

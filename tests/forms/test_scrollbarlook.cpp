@@ -1,8 +1,8 @@
 // Scroll bars painted in stretches look as Qt paints them, pixel for pixel: vertical bars
 // too low for it (painted by Qt), of two stretches and a pixel, and many stretches long, at their
 // start, middle and end, over a small and a large range, disabled, with another palette; and
-// the scroll bars of a grid of many rows and columns. A horizontal bar and a bar under the
-// mouse are left to Qt.
+// the scroll bars of a grid of many rows and columns. A long horizontal bar is painted whole
+// under a clip of its rectangle, the same pixels; a bar under the mouse is left to Qt.
 #include "forms/bandedpaint.h"
 
 #include <QCursor>
@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("vertical, small range") << v << 450 << 3 << 1 << true << false << true;
         QTest::newRow("vertical, disabled") << v << 600 << 100 << 30 << false << false << true;
         QTest::newRow("vertical, another palette") << v << 300 << 100 << 70 << true << true << true;
-        QTest::newRow("horizontal, left to Qt") << h << 1180 << 2000 << 999 << true << false << false;
+        QTest::newRow("horizontal, whole under a clip") << h << 1180 << 2000 << 999 << true << false << true;
     }
     void sameAsQt()
     {
@@ -138,7 +138,7 @@ private slots:
         const Shots s = shootBoth(plain.get(), kept.get());
         QVERIFY(!s.qt.isNull());
         QCOMPARE(s.kept, s.qt);
-        QCOMPARE(s.stretched, 1); // the vertical bar
+        QCOMPARE(s.stretched, 2); // the vertical bar in stretches, the horizontal one whole
     }
 
     // A bar under the mouse is painted by Qt (the part under the pointer is lit).

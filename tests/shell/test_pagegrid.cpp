@@ -60,6 +60,17 @@ private slots:
         QCOMPARE(g.footerText(QStringLiteral("amount")), QLocale().toString(16.25, 'f', 2));
 
         g.view()->horizontalHeader()->resizeSection(1, 177);
+        // Each reading of the rows and each new set of columns resets the grid's columns: the
+        // widths come back by field, those set since the grid was made included.
+        g.view()->horizontalHeader()->resizeSection(2, 91);
+        QVERIFY(ds.requery());
+        g.setColumns({QStringLiteral("name"), QStringLiteral("amount")});
+        QCOMPARE(g.view()->columnWidth(0), 177);
+        QCOMPARE(g.view()->columnWidth(1), 91);
+        g.view()->horizontalHeader()->resizeSection(1, 64);
+        g.setColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")});
+        QCOMPARE(g.view()->columnWidth(1), 177);
+        QCOMPARE(g.view()->columnWidth(2), 64);
         PageGrid again(QStringLiteral("gridT"), &ds);
         again.setColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")});
         QCOMPARE(again.view()->columnWidth(1), 177);
